@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/thememode.h"
+
+#include <QColor>
+#include <QPalette>
+
+namespace quillory {
+
+// The colour roles the screen and its parts read. Both schemes are the tonal-spot
+// scheme derived from the neutral grey seed #9E9E9E; the dark one then overrides
+// surface (#1E1E1E) and on-surface (#E0E0E0).
+struct ColorScheme
+{
+    bool dark = false;
+    QColor primary;
+    QColor onPrimary;
+    QColor surface;
+    QColor onSurface;
+    QColor onSurfaceVariant;
+    QColor surfaceContainer;
+    QColor surfaceContainerHigh;
+    QColor surfaceContainerHighest;
+    QColor outline;
+    QColor outlineVariant;
+    QColor error;
+
+    static ColorScheme light();
+    static ColorScheme dark_();
+    static ColorScheme forMode(ThemeMode mode);
+
+    // Selection fill: primary at 35 % (alpha 89 of 255).
+    QColor selection() const;
+    // A palette for the widgets: window and base on surface, text on on-surface.
+    QPalette palette() const;
+};
+
+} // namespace quillory

@@ -1,0 +1,10 @@
+# Files of this folder, added to the core (no widgets) or widgets library.
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/thememode.h
+  ${CMAKE_CURRENT_LIST_DIR}/themeservice.h ${CMAKE_CURRENT_LIST_DIR}/themeservice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/colorscheme.h ${CMAKE_CURRENT_LIST_DIR}/colorscheme.cpp)
+target_sources(quillory_widgets PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/appwindow.h ${CMAKE_CURRENT_LIST_DIR}/appwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowsizememory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup.h ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)

@@ -1,0 +1,82 @@
+#include "app/startup.h"
+
+#include "app/appwindow.h"
+#include "app/markdowneditorapp.h"
+#include "app/themeservice.h"
+#include "editor/markdowneditorscreenstate.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <cstring>
+
+static void initAssetResources()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace quillory {
+
+namespace {
+
+const char kUsage[] = "Usage: quillory [FILE.md]\n"
+                      "A lightweight Markdown viewer and editor.\n"
+                      "\n"
+                      "  FILE.md            open this Markdown file at start (the name must end in \".md\")\n"
+                      "  --help             show this help and exit\n"
+                      "  --version          show the version and exit\n";
+
+} // namespace
+
+void initResources()
+{
+    initAssetResources();
+}
+
+int runApplication(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quillory %s\n", QUILLORY_VERSION);
+        return 0;
+    }
+
+    // 1-2. The toolkit's binding to the platform and the window manager.
+    QApplication app(argc, argv);
+    initResources();
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/quillory-logo-white-black-icon.png")));
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+
+    QStringList args = QApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+
+    // 3-5. Theme, then the stored size (each a fresh read), or the default size.
+    const ThemeMode theme = ThemeService::instance().loadThemeNow();
+    const QSizeF stored = ThemeService::instance().loadWindowSizeNow().value_or(QSizeF(1024, 576));
+
+    // 6. Size first, then show and focus: the window never appears at another size.
+    AppWindow window;
+    window.setWindowTitle(QStringLiteral("Quillory"));
+    window.resize(qRound(stored.width()), qRound(stored.height()));
+    window.show();
+    window.activateWindow();
+    window.raise();
+
+    // 7. The root object and its screen.
+    MarkdownEditorApp root(args, theme, &window);
+    root.start();
+
+    return QApplication::exec();
+}
+
+} // namespace quillory

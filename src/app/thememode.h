@@ -1,0 +1,7 @@
+#pragma once
+
+namespace quillory {
+
+enum class ThemeMode { Light, Dark };
+
+} // namespace quillory

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/colorscheme.h"
+
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quillory {
+
+class AppWindow;
+
+// What the root object hands the screen: the command-line arguments, whether the
+// theme is dark, and the theme toggle.
+struct MarkdownEditorScreen
+{
+    QStringList args;
+    bool isDark = false;
+    std::function<void()> onToggleTheme;
+};
+
+// The application's only page. It owns everything about the open document and
+// its surroundings and orchestrates the cohesive pieces that live in their own
+// classes. Member functions are defined in the .cpp of the subsystem they belong
+// to (see the section comments below).
+class MarkdownEditorScreenState : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kWelcomeText =
+        "# Welcome to Quillory\n\n### A lightweight markdown viewer and editor.\n\n"
+        "Click the View/Edit button in the upper right corner to edit this sample markdown or view it.";
+
+    MarkdownEditorScreenState(MarkdownEditorScreen config, AppWindow *window);
+    ~MarkdownEditorScreenState() override;
+
+    // Screen start-up: window events, close prevention, exit hook, title, key
+    // handler, command-line file, counts, and the after-frame reads.
+    void start();
+
+    // The root object's redraw with a new theme.
+    void setDark(bool isDark);
+    bool isDark() const { return m_config.isDark; }
+    const ColorScheme &scheme() const { return m_scheme; }
+
+    bool isPreviewMode() const { return m_isPreviewMode; }
+    AppWindow *window() const { return m_window; }
+
+    // ---- Window size memory (src/app/windowsizememory.cpp)
+    void scheduleWindowSizeSave();
+    // Stores the window size when it should be stored. Synchronous: the settings
+    // store writes without yielding.
+    void persistWindowSizeIfChanged();
+    std::optional<QSizeF> lastSavedWindowSize() const { return m_lastSavedWindowSize; }
+
+signals:
+    void previewModeChanged(bool isPreviewMode);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // ---- Layout (this file): recomputes every widget's state from the fields.
+    void buildLayout();
+    void refreshChrome();
+    void onWindowResize();
+    void onWindowFocus();
+
+    // The after-frame step: a queued call that runs after the pending paint.
+    template<typename F> void afterNextFrame(F &&step) { QTimer::singleShot(0, this, std::forward<F>(step)); }
+
+    MarkdownEditorScreen m_config;
+    ColorScheme m_scheme;
+    AppWindow *m_window;
+
+    // ---- Document state (declared here, used across the screen's parts)
+    QString m_markdownText;
+    QString m_savedBaseline;
+    bool m_isPreviewMode = true;
+    bool m_isClosing = false;
+    bool m_isFindPanelOpen = false;
+    QString m_lastControllerText;
+    bool m_isAdjustingText = false;
+    double m_lineHeight = 20.0;
+
+    // ---- Timers
+    QTimer *m_windowSizeSaveTimer = nullptr;
+    std::optional<QSizeF> m_lastSavedWindowSize;
+
+    // ---- Layout slots
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_toolbarSlot = nullptr;
+    QWidget *m_documentSlot = nullptr;
+    QWidget *m_statusRowSlot = nullptr;
+};
+
+} // namespace quillory

@@ -1,0 +1,4 @@
+# Files of this folder, added to the core (no widgets) or widgets library.
+target_sources(quillory_widgets PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/platform.h
+  ${CMAKE_CURRENT_LIST_DIR}/qtplatform.h ${CMAKE_CURRENT_LIST_DIR}/qtplatform.cpp)

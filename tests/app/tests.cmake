@@ -1,0 +1,2 @@
+quillory_add_test(tst_themeservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themeservice.cpp)
+quillory_add_test(tst_windowsizememory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowsizememory.cpp WIDGETS)
