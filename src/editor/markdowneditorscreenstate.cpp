@@ -53,9 +53,13 @@ void MarkdownEditorScreenState::buildLayout()
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_toolbarSlot = new QWidget(this);
+    m_toolbarSlot = createToolbar();
     m_documentSlot = new QWidget(this);
-    m_statusRowSlot = new QWidget(this);
+    auto *documentLayout = new QVBoxLayout(m_documentSlot);
+    documentLayout->setContentsMargins(0, 0, 0, 0);
+    documentLayout->addWidget(createPreviewPane());
+    documentLayout->addWidget(createEditorPane());
+    m_statusRowSlot = createStatusRow();
     m_column->addWidget(m_toolbarSlot);
     m_column->addWidget(m_documentSlot, 1);
     m_column->addWidget(m_statusRowSlot);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/colorscheme.h"
+#include "editor/documentstate.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QPointer>
 #include <QSizeF>
@@ -13,6 +16,10 @@
 #include <optional>
 
 class QVBoxLayout;
+class QKeyEvent;
+class QPlainTextEdit;
+class QLineEdit;
+class QScrollBar;
 
 namespace quillory {
 
@@ -63,6 +70,15 @@ public:
 
 signals:
     void previewModeChanged(bool isPreviewMode);
+    // Observable values: emitted only when the value changes.
+    void cursorPositionChanged(quillory::CursorPosition position);
+    void documentStatsChanged(quillory::DocumentStats stats);
+    void insertModeChanged(bool insertMode);
+    void capsLockChanged(bool capsLock);
+    void isSavingChanged(bool isSaving);
+    void saveMessageChanged(const QString &message);
+    void hasPreviewSelectionChanged(bool hasSelection);
+    void previewHighlightRectsChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -94,6 +110,88 @@ private:
     // ---- Timers
     QTimer *m_windowSizeSaveTimer = nullptr;
     std::optional<QSizeF> m_lastSavedWindowSize;
+
+    // ====================================================================
+    // Editor pane, change tracking, tool bar, status bar, shortcuts, go to
+    // line and paging (src/editor/)
+    // ====================================================================
+public:
+    QString editorText() const;
+    QPlainTextEdit *editorWidget() const;
+    QCoro::Task<> updateState(QString text, std::optional<QString> file, bool newFile,
+                              HistoryMode history = HistoryMode::Replace,
+                              std::optional<QString> savedBaseline = std::nullopt);
+    void restoreFocus();
+    void toggleMode();
+
+private:
+    QWidget *createToolbar();
+    QWidget *createEditorPane();
+    QWidget *createStatusRow();
+    void onControllerChanged();
+    void updateDocumentStats();
+    void updateCursorPosition();
+    bool handleKeyEvent(QKeyEvent *event);
+
+    // (end of editor section)
+
+    // ====================================================================
+    // History, documents, dialogs, external change monitor (src/documents/,
+    // src/editor/documenthistory*)
+    // ====================================================================
+public:
+    QCoro::Task<> openFile();
+    QCoro::Task<> saveFileAsync();
+    QCoro::Task<> saveAsFileAsync();
+    QCoro::Task<> newFile();
+    QCoro::Task<> quitApp();
+    QCoro::Task<> navigateHistory(int direction);
+    void showAboutDialog();
+    QCoro::Task<> showError(QString message, QWidget *returnFocus);
+
+private:
+    void captureCurrentHistoryState();
+    void applyHistoryUpdate(HistoryMode mode, const std::optional<QString> &file, const QString &text,
+                            const QString &savedBaseline);
+    QCoro::Task<> refreshKnownFileStamp();
+    void startFileMonitor();
+    void stopFileMonitor();
+
+    // (end of documents section)
+
+    // ====================================================================
+    // Preview: rendering, links and anchors, preview find (src/preview/)
+    // ====================================================================
+public:
+    bool copyPreviewSelection();
+    void openMarkdownCheatsheet();
+    void showPreviewFind();
+    void clearPreviewFind();
+    // The preview's vertical scroll bar; nullptr while the preview is not laid out.
+    QScrollBar *previewScrollBar() const;
+
+private:
+    QWidget *createPreviewPane();
+
+    // (end of preview section)
+
+    // ====================================================================
+    // Find and replace panel (src/find/)
+    // ====================================================================
+public:
+    void showFindDialog();
+
+private:
+    // (end of find section)
+
+    // ====================================================================
+    // Printing (src/print/)
+    // ====================================================================
+public:
+    QCoro::Task<> printDocument();
+
+private:
+    // (end of print section)
 
     // ---- Layout slots
     QVBoxLayout *m_column = nullptr;
