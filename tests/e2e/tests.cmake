@@ -1,1 +1,8 @@
-quillory_add_e2e(e2e_startup test_startup.py)
+# Every tests/e2e/test_<name>.py is one CTest test "e2e_<name>".
+file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
+foreach(script ${e2e_scripts})
+  get_filename_component(stem ${script} NAME_WE)
+  string(REGEX REPLACE "^test_" "" stem ${stem})
+  get_filename_component(file ${script} NAME)
+  quillory_add_e2e(e2e_${stem} ${file})
+endforeach()
