@@ -57,11 +57,18 @@ void MarkdownEditorScreenState::buildLayout()
     m_documentSlot = new QWidget(this);
     auto *documentLayout = new QVBoxLayout(m_documentSlot);
     documentLayout->setContentsMargins(0, 0, 0, 0);
-    documentLayout->addWidget(createPreviewPane());
-    documentLayout->addWidget(createEditorPane());
+    documentLayout->setSpacing(0);
+    m_previewPane = createPreviewPane();
+    m_editorPane = createEditorPane();
+    documentLayout->addWidget(m_previewPane);
+    documentLayout->addWidget(m_editorPane);
+    m_previewFindPanel = createPreviewFindPanel();
+    m_findPanel = createFindPanel();
     m_statusRowSlot = createStatusRow();
     m_column->addWidget(m_toolbarSlot);
     m_column->addWidget(m_documentSlot, 1);
+    m_column->addWidget(m_previewFindPanel);
+    m_column->addWidget(m_findPanel);
     m_column->addWidget(m_statusRowSlot);
     refreshChrome();
 }
@@ -69,7 +76,19 @@ void MarkdownEditorScreenState::buildLayout()
 void MarkdownEditorScreenState::refreshChrome()
 {
     setPalette(m_scheme.palette());
+    m_previewPane->setVisible(m_isPreviewMode);
+    m_editorPane->setVisible(!m_isPreviewMode);
+    m_previewFindPanel->setVisible(m_isPreviewMode && m_isFindPanelOpen);
+    m_findPanel->setVisible(!m_isPreviewMode && m_isFindPanelOpen);
     m_statusRowSlot->setVisible(!m_isPreviewMode);
+}
+
+void MarkdownEditorScreenState::setMarkdownText(const QString &text)
+{
+    if (text == m_markdownText)
+        return;
+    m_markdownText = text;
+    emit markdownTextChanged(m_markdownText);
 }
 
 void MarkdownEditorScreenState::onWindowResize()

@@ -79,6 +79,9 @@ signals:
     void saveMessageChanged(const QString &message);
     void hasPreviewSelectionChanged(bool hasSelection);
     void previewHighlightRectsChanged();
+    // The text the preview renders changed (after the debounce, a mode switch or an
+    // installed document).
+    void markdownTextChanged(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -86,7 +89,11 @@ protected:
 private:
     // ---- Layout (this file): recomputes every widget's state from the fields.
     void buildLayout();
+    // Recomputes tool bar enablement, tool tips, panel visibility and the status row
+    // from the fields. Call it after changing any field the chrome shows.
     void refreshChrome();
+    // Sets the preview's text and tells the preview when it changed.
+    void setMarkdownText(const QString &text);
     void onWindowResize();
     void onWindowFocus();
 
@@ -106,6 +113,10 @@ private:
     QString m_lastControllerText;
     bool m_isAdjustingText = false;
     double m_lineHeight = 20.0;
+    // The search field of whichever find panel is open, and the replace field of the
+    // find/replace panel; set by the panels.
+    QPointer<QLineEdit> m_findFocusNode;
+    QPointer<QLineEdit> m_replaceFocusNode;
 
     // ---- Timers
     QTimer *m_windowSizeSaveTimer = nullptr;
@@ -172,6 +183,8 @@ public:
 
 private:
     QWidget *createPreviewPane();
+    // The preview find panel, shown below the preview in view mode while the find panel is open.
+    QWidget *createPreviewFindPanel();
 
     // (end of preview section)
 
@@ -182,6 +195,9 @@ public:
     void showFindDialog();
 
 private:
+    // The find/replace panel, shown below the editor in edit mode while the find panel is open.
+    QWidget *createFindPanel();
+
     // (end of find section)
 
     // ====================================================================
@@ -198,6 +214,10 @@ private:
     QWidget *m_toolbarSlot = nullptr;
     QWidget *m_documentSlot = nullptr;
     QWidget *m_statusRowSlot = nullptr;
+    QWidget *m_previewPane = nullptr;
+    QWidget *m_editorPane = nullptr;
+    QWidget *m_previewFindPanel = nullptr;
+    QWidget *m_findPanel = nullptr;
 };
 
 } // namespace quillory

@@ -8,5 +8,9 @@ namespace quillory {
 
 void MarkdownEditorScreenState::showFindDialog()
 {}
+QWidget *MarkdownEditorScreenState::createFindPanel()
+{
+    return new QWidget(this);
+}
 
 } // namespace quillory

@@ -24,5 +24,9 @@ QWidget *MarkdownEditorScreenState::createPreviewPane()
 {
     return new QWidget(this);
 }
+QWidget *MarkdownEditorScreenState::createPreviewFindPanel()
+{
+    return new QWidget(this);
+}
 
 } // namespace quillory
