@@ -1,0 +1,176 @@
+#include "documents/fileservice.h"
+
+#include "platform/platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace quillory {
+
+namespace {
+
+const QString kOpenFailed = QStringLiteral("Failed to open file: ");
+const QString kSaveFailed = QStringLiteral("Failed to save file: ");
+
+// Offset of the first byte that breaks UTF-8, for a message that helps the user
+// find it.
+qsizetype firstInvalidUtf8Byte(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + extra >= n)
+            return i;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return i;
+        for (int k = 2; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+        }
+        i += extra + 1;
+    }
+    return -1;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+Either<QString> FileService::readText(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return Left{QStringLiteral("\"%1\" is a folder, not a file.").arg(path)};
+    // Pipes and devices could block the window forever or never end.
+    if (info.exists() && !info.isFile())
+        return Left{QStringLiteral("\"%1\" is not a regular file.").arg(path)};
+    if (info.size() > kMaxFileSize) {
+        return Left{QStringLiteral("\"%1\" is too large (%2). Files up to %3 can be opened.")
+                        .arg(path, megabytes(info.size()), megabytes(kMaxFileSize))};
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Left{file.errorString()};
+    // Read at most one byte past the limit: the file may have grown since the check.
+    QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Left{file.errorString()};
+    if (bytes.size() > kMaxFileSize) {
+        return Left{QStringLiteral("\"%1\" is too large. Files up to %2 can be opened.")
+                        .arg(path, megabytes(kMaxFileSize))};
+    }
+
+    const qsizetype invalidAt = firstInvalidUtf8Byte(bytes);
+    if (invalidAt >= 0) {
+        return Left{QStringLiteral("\"%1\" is not UTF-8 text (invalid byte at offset %2). "
+                                   "Save it as UTF-8 in another editor and try again.")
+                        .arg(path)
+                        .arg(invalidAt)};
+    }
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QString text = QString::fromUtf8(view);
+    return Right{std::move(text)};
+}
+
+std::optional<QString> FileService::writeTextAtomically(const QString &path, const QString &text)
+{
+    // A temporary file beside the target, renamed over it on commit: an interrupted
+    // or failed write never leaves a truncated document behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+QCoro::Task<Either<FileData>> FileService::openFile()
+{
+    const std::optional<QString> chosen = co_await Platform::instance().chooseOpenFile(
+        m_dialogParent, QString(), QStringLiteral("Markdown (*.md)"));
+    if (!chosen)
+        co_return Right{FileData{}};
+    auto read = readText(*chosen);
+    if (read.isLeft())
+        co_return Left{kOpenFailed + read.leftValue()};
+    currentFile = *chosen;
+    co_return Right{FileData{read.rightValue(), *chosen}};
+}
+
+QCoro::Task<Either<FileData>> FileService::loadFileFromPath(QString path)
+{
+    if (!QFileInfo::exists(path))
+        co_return Left{QStringLiteral("File not found: ") + path};
+    auto read = readText(path);
+    if (read.isLeft())
+        co_return Left{kOpenFailed + read.leftValue()};
+    currentFile = path;
+    co_return Right{FileData{read.rightValue(), path}};
+}
+
+QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(QString text)
+{
+    if (!currentFile)
+        co_return Right{std::optional<QString>()};
+    const QString target = *currentFile;
+    if (auto error = writeTextAtomically(target, text))
+        co_return Left{kSaveFailed + *error};
+    co_return Right{std::optional<QString>(target)};
+}
+
+QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text)
+{
+    QString suggested = currentFile ? QFileInfo(*currentFile).fileName() : QString();
+    if (suggested.isEmpty())
+        suggested = QStringLiteral("document.md");
+    // The dialog itself asks before an existing file is replaced.
+    const std::optional<QString> chosen =
+        co_await Platform::instance().chooseSaveFile(m_dialogParent, QString(), suggested, QString());
+    if (!chosen)
+        co_return Right{std::optional<QString>()};
+    if (auto error = writeTextAtomically(*chosen, text))
+        co_return Left{kSaveFailed + *error};
+    currentFile = *chosen;
+    co_return Right{std::optional<QString>(*chosen)};
+}
+
+} // namespace quillory

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "documents/either.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace quillory {
+
+// A document read from disk. `file` is empty (and `text` too) when the user
+// cancelled the open dialog.
+struct FileData
+{
+    QString text;
+    std::optional<QString> file;
+};
+
+// Reads and writes document files and remembers which file the current document
+// belongs to. No operation lets a failure escape: failures come back as Left with
+// a message ready to show.
+class FileService
+{
+public:
+    // Larger files are refused: the editor and the preview could not show them
+    // without freezing the window for a long time.
+    static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+    // The current document's file; empty for an untitled document. The screen sets
+    // it whenever it installs a document.
+    std::optional<QString> currentFile;
+
+    // Parent of the native file dialogs (may be null).
+    void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+
+    // Open dialog, then read. A cancel is Right with an empty FileData.
+    QCoro::Task<Either<FileData>> openFile();
+    QCoro::Task<Either<FileData>> loadFileFromPath(QString path);
+    // Writes to currentFile; Right(empty) and nothing written when there is none.
+    QCoro::Task<Either<std::optional<QString>>> saveFile(QString text);
+    // Save-location dialog (which asks before replacing an existing file), then
+    // write. Right(empty) when the user cancelled.
+    QCoro::Task<Either<std::optional<QString>>> saveAsFile(QString text);
+
+    // Reads a whole document file as UTF-8 (a leading byte-order mark dropped).
+    // Left is a readable reason without the "Failed to ..." prefix.
+    static Either<QString> readText(const QString &path);
+    // Writes the UTF-8 bytes of `text` to `path` atomically: a temporary file in the
+    // same folder, flushed to disk and renamed over the target, which keeps its
+    // permissions. On failure the target is untouched. Answers the error's text, or
+    // nothing on success.
+    static std::optional<QString> writeTextAtomically(const QString &path, const QString &text);
+
+private:
+    QWidget *m_dialogParent = nullptr;
+};
+
+} // namespace quillory

@@ -1,0 +1,384 @@
+#include "documents/fileservice.h"
+#include "support/testplatform.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quillory;
+
+namespace {
+
+// Runs a task to completion on the event loop (the operations may await dialogs).
+template<typename T> T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<> {
+        result.emplace(co_await std::move(task));
+        loop.quit();
+    };
+    auto running = runner();
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The writer of the interrupted-save test: rewrites the target in a loop with
+// alternating large contents until it is killed.
+int runWriter(const QString &path)
+{
+    const QString a(4 * 1024 * 1024, QLatin1Char('a'));
+    const QString b(4 * 1024 * 1024, QLatin1Char('b'));
+    for (int i = 0;; ++i) {
+        if (FileService::writeTextAtomically(path, i % 2 ? a : b))
+            return 2;
+    }
+}
+
+} // namespace
+
+class TestFileService : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void readsDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("ascii") << QByteArray("# Title\n\nBody\n") << QStringLiteral("# Title\n\nBody\n");
+        QTest::newRow("crlf kept") << QByteArray("a\r\nb\r") << QStringLiteral("a\r\nb\r");
+        QTest::newRow("multibyte") << QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80")
+                                   << QStringLiteral("caf\u00e9 \U0001F600");
+        QTest::newRow("bom dropped") << QByteArray("\xef\xbb\xbf# Hi") << QStringLiteral("# Hi");
+        QTest::newRow("only bom") << QByteArray("\xef\xbb\xbf") << QString();
+        QTest::newRow("nul kept") << QByteArray("a\0b", 3)
+                                  << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    }
+    void readsDocuments()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("read.md"));
+        writeBytes(file, bytes);
+
+        FileService service;
+        auto result = await(service.loadFileFromPath(file));
+        QVERIFY2(result.isRight(), qPrintable(result.isLeft() ? result.leftValue() : QString()));
+        QCOMPARE(result.rightValue().text, text);
+        QCOMPARE(result.rightValue().file, std::optional<QString>(file));
+        QCOMPARE(service.currentFile, std::optional<QString>(file));
+    }
+
+    void refusesWhatIsNotADocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("invalid utf-8")
+            << QStringLiteral("latin1.md") << QStringLiteral("not UTF-8 text (invalid byte at offset 3)");
+        QTest::newRow("truncated sequence")
+            << QStringLiteral("cut.md") << QStringLiteral("invalid byte at offset 2");
+        QTest::newRow("encoded surrogate")
+            << QStringLiteral("surrogate.md") << QStringLiteral("invalid byte at offset 0");
+        QTest::newRow("folder") << QStringLiteral("folder.md") << QStringLiteral("is a folder, not a file");
+        QTest::newRow("unreadable") << QStringLiteral("secret.md") << QStringLiteral("Permission denied");
+        QTest::newRow("fifo") << QStringLiteral("pipe.md") << QStringLiteral("is not a regular file");
+        QTest::newRow("too large") << QStringLiteral("huge.md") << QStringLiteral("is too large (200.0 MB)");
+    }
+    void refusesWhatIsNotADocument()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString file = path(name);
+        if (name == QLatin1String("latin1.md")) {
+            writeBytes(file, QByteArray("caf\xe9\n"));
+        } else if (name == QLatin1String("cut.md")) {
+            writeBytes(file, QByteArray("ab\xe2\x82"));
+        } else if (name == QLatin1String("surrogate.md")) {
+            writeBytes(file, QByteArray("\xed\xa0\x80"));
+        } else if (name == QLatin1String("folder.md")) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (name == QLatin1String("secret.md")) {
+            if (geteuid() == 0)
+                QSKIP("root reads every file");
+            writeBytes(file, "# secret");
+            QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        } else if (name == QLatin1String("pipe.md")) {
+            QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (name == QLatin1String("huge.md")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(200LL * 1024 * 1024)); // sparse: costs no disk
+        }
+
+        FileService service;
+        service.currentFile = QStringLiteral("/earlier.md");
+        QElapsedTimer clock;
+        clock.start();
+        auto result = await(service.loadFileFromPath(file));
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(result.isLeft());
+        QVERIFY2(result.leftValue().startsWith(QLatin1String("Failed to open file: ")),
+                 qPrintable(result.leftValue()));
+        QVERIFY2(result.leftValue().contains(reason), qPrintable(result.leftValue()));
+        QCOMPARE(service.currentFile, std::optional<QString>(QStringLiteral("/earlier.md")));
+
+        // The open dialog road reports the same.
+        TestPlatform platform;
+        platform.openAnswers.push_back(file);
+        auto viaDialog = await(service.openFile());
+        QVERIFY(viaDialog.isLeft());
+        QCOMPARE(viaDialog.leftValue(), result.leftValue());
+        QCOMPARE(service.currentFile, std::optional<QString>(QStringLiteral("/earlier.md")));
+    }
+
+    void missingFileIsNotFound()
+    {
+        FileService service;
+        const QString missing = path(QStringLiteral("nowhere/missing.md"));
+        auto result = await(service.loadFileFromPath(missing));
+        QVERIFY(result.isLeft());
+        QCOMPARE(result.leftValue(), QStringLiteral("File not found: ") + missing);
+        QCOMPARE(service.currentFile, std::nullopt);
+    }
+
+    void openDialogAnswers()
+    {
+        TestPlatform platform;
+        FileService service;
+        const QString file = path(QStringLiteral("chosen.md"));
+        writeBytes(file, "chosen");
+
+        platform.openAnswers.push_back(std::nullopt);
+        auto cancelled = await(service.openFile());
+        QVERIFY(cancelled.isRight());
+        QCOMPARE(cancelled.rightValue().text, QString());
+        QCOMPARE(cancelled.rightValue().file, std::nullopt);
+        QCOMPARE(service.currentFile, std::nullopt);
+
+        platform.openAnswers.push_back(file);
+        auto opened = await(service.openFile());
+        QVERIFY(opened.isRight());
+        QCOMPARE(opened.rightValue().text, QStringLiteral("chosen"));
+        QCOMPARE(service.currentFile, std::optional<QString>(file));
+    }
+
+    void savesInPlaceAtomically()
+    {
+        const QString file = path(QStringLiteral("save.md"));
+        writeBytes(file, "old content that is longer than the new one");
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup));
+
+        FileService service;
+        service.currentFile = file;
+        const QString text = QStringLiteral("new\r\ntext \u00e9\n");
+        auto result = await(service.saveFile(text));
+        QVERIFY(result.isRight());
+        QCOMPARE(result.rightValue(), std::optional<QString>(file));
+        QCOMPARE(readBytes(file), text.toUtf8()); // no BOM, line endings as given
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("save.md*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("save.md")});
+
+        // A file that disappeared is created again.
+        QVERIFY(QFile::remove(file));
+        QVERIFY(await(service.saveFile(QStringLiteral("again"))).isRight());
+        QCOMPARE(readBytes(file), QByteArray("again"));
+    }
+
+    void saveWithoutFileWritesNothing()
+    {
+        FileService service;
+        auto result = await(service.saveFile(QStringLiteral("x")));
+        QVERIFY(result.isRight());
+        QCOMPARE(result.rightValue(), std::nullopt);
+    }
+
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("read-only file") << QStringLiteral("readonly");
+        QTest::newRow("vanished folder") << QStringLiteral("vanished");
+        QTest::newRow("read-only folder") << QStringLiteral("lockedfolder");
+        QTest::newRow("target is a folder") << QStringLiteral("folder");
+        QTest::newRow("parent is a file") << QStringLiteral("parentfile");
+    }
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, situation);
+        const bool needsPermissions =
+            situation == QLatin1String("readonly") || situation == QLatin1String("lockedfolder");
+        if (needsPermissions && geteuid() == 0)
+            QSKIP("root writes everywhere");
+        const QString folder = path(situation);
+        QVERIFY(QDir().mkpath(folder));
+        QString file = folder + QStringLiteral("/doc.md");
+        writeBytes(file, "precious");
+        if (situation == QLatin1String("readonly")) {
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        } else if (situation == QLatin1String("vanished")) {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (situation == QLatin1String("lockedfolder")) {
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else if (situation == QLatin1String("folder")) {
+            file = folder;
+        } else if (situation == QLatin1String("parentfile")) {
+            file = folder + QStringLiteral("/doc.md/inner.md");
+        }
+
+        FileService service;
+        service.currentFile = file;
+        auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        auto result = await(service.saveFile(QStringLiteral("replacement")));
+        QVERIFY(result.isLeft());
+        QVERIFY2(result.leftValue().startsWith(QLatin1String("Failed to save file: ")),
+                 qPrintable(result.leftValue()));
+        QVERIFY(result.leftValue().size() > QStringLiteral("Failed to save file: ").size());
+        QCOMPARE(service.currentFile, std::optional<QString>(file));
+        if (situation != QLatin1String("vanished"))
+            QCOMPARE(readBytes(folder + QStringLiteral("/doc.md")), QByteArray("precious"));
+
+        // Save as to the same place fails the same way and keeps currentFile.
+        TestPlatform platform;
+        platform.saveAnswers.push_back(file);
+        service.currentFile = std::nullopt;
+        auto saveAs = await(service.saveAsFile(QStringLiteral("replacement")));
+        QVERIFY(saveAs.isLeft());
+        QCOMPARE(service.currentFile, std::nullopt);
+    }
+
+    void saveAsSuggestsAndWritesTheChosenPath_data()
+    {
+        QTest::addColumn<std::optional<QString>>("current");
+        QTest::addColumn<QString>("suggestion");
+        QTest::newRow("untitled") << std::optional<QString>() << QStringLiteral("document.md");
+        QTest::newRow("open file") << std::optional<QString>(QStringLiteral("/notes/today.md"))
+                                   << QStringLiteral("today.md");
+        QTest::newRow("no segments") << std::optional<QString>(QStringLiteral("/"))
+                                     << QStringLiteral("document.md");
+    }
+    void saveAsSuggestsAndWritesTheChosenPath()
+    {
+        QFETCH(std::optional<QString>, current);
+        QFETCH(QString, suggestion);
+        TestPlatform platform;
+        FileService service;
+        service.currentFile = current;
+
+        platform.saveAnswers.push_back(std::nullopt);
+        auto cancelled = await(service.saveAsFile(QStringLiteral("text")));
+        QVERIFY(cancelled.isRight());
+        QCOMPARE(cancelled.rightValue(), std::nullopt);
+        QCOMPARE(service.currentFile, current);
+        QCOMPARE(platform.saveSuggestions, QStringList{suggestion});
+
+        const QString chosen = path(QStringLiteral("no-extension"));
+        platform.saveAnswers.push_back(chosen);
+        auto saved = await(service.saveAsFile(QStringLiteral("text")));
+        QVERIFY(saved.isRight());
+        QCOMPARE(saved.rightValue(), std::optional<QString>(chosen));
+        QCOMPARE(service.currentFile, std::optional<QString>(chosen));
+        QCOMPARE(readBytes(chosen), QByteArray("text"));
+        QVERIFY(!QFile::exists(chosen + QStringLiteral(".md")));
+    }
+
+    void savingThroughASymlinkKeepsTheLink()
+    {
+        const QString target = path(QStringLiteral("real.md"));
+        const QString link = path(QStringLiteral("link.md"));
+        writeBytes(target, "old");
+        QVERIFY(QFile::link(target, link));
+        FileService service;
+        service.currentFile = link;
+        QVERIFY(await(service.saveFile(QStringLiteral("new"))).isRight());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readBytes(target), QByteArray("new"));
+    }
+
+    void foldAsyncRunsExactlyOneSide()
+    {
+        Either<int> right = Right{7};
+        Either<int> left = Left{QStringLiteral("bad")};
+        QStringList calls;
+        auto onLeft = [&](const QString &m) -> QCoro::Task<QString> {
+            calls << QStringLiteral("left:") + m;
+            co_return m;
+        };
+        auto onRight = [&](const int &v) -> QCoro::Task<QString> {
+            calls << QStringLiteral("right:%1").arg(v);
+            co_return QString::number(v);
+        };
+        QCOMPARE(QCoro::waitFor(right.foldAsync(onLeft, onRight)), QStringLiteral("7"));
+        QCOMPARE(QCoro::waitFor(left.foldAsync(onLeft, onRight)), QStringLiteral("bad"));
+        QCOMPARE(calls, (QStringList{QStringLiteral("right:7"), QStringLiteral("left:bad")}));
+    }
+
+    void killedWriterLeavesOldOrNewContent()
+    {
+        const QString file = path(QStringLiteral("killed.md"));
+        writeBytes(file, QByteArray(4 * 1024 * 1024, 'o'));
+        for (int round = 0; round < 6; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), file});
+            QVERIFY(writer.waitForStarted());
+            QTest::qWait(150 + round * 37);
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+            const QByteArray content = readBytes(file);
+            QCOMPARE(content.size(), 4 * 1024 * 1024);
+            const char c = content.at(0);
+            QVERIFY(c == 'o' || c == 'a' || c == 'b');
+            QCOMPARE(content.count(c), content.size());
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--writer") == 0)
+        return runWriter(QString::fromLocal8Bit(argv[2]));
+    QApplication app(argc, argv);
+    TestFileService test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fileservice.moc"
