@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/colorscheme.h"
+#include "documents/fileservice.h"
 #include "editor/documentstate.h"
 
 #include <QCoro/QCoroTask>
@@ -167,6 +168,9 @@ private:
     QCoro::Task<> refreshKnownFileStamp();
     void startFileMonitor();
     void stopFileMonitor();
+
+    // File operations; its currentFile is the current document's file.
+    FileService m_fileService;
 
     // (end of documents section)
 
