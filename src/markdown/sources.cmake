@@ -1,1 +1,6 @@
 # Files of this folder, added to the core (no widgets) or widgets library.
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/markdownnode.h
+  ${CMAKE_CURRENT_LIST_DIR}/markdownnode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markdownparser.h
+  ${CMAKE_CURRENT_LIST_DIR}/markdownparser.cpp)

@@ -1,0 +1,498 @@
+#include "markdown/markdownparser.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <cstring>
+#include <memory>
+
+namespace quillory {
+
+namespace {
+
+const char *const kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
+
+struct ParserDeleter
+{
+    void operator()(cmark_parser *parser) const { cmark_parser_free(parser); }
+};
+struct NodeDeleter
+{
+    void operator()(cmark_node *node) const { cmark_node_free(node); }
+};
+struct IterDeleter
+{
+    void operator()(cmark_iter *iter) const { cmark_iter_free(iter); }
+};
+
+QString fromUtf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+bool isType(cmark_node *node, const char *typeString)
+{
+    const char *type = cmark_node_get_type_string(node);
+    return type && std::strcmp(type, typeString) == 0;
+}
+
+// Plain text of an image description: what HTML puts in "alt".
+QString plainText(cmark_node *root)
+{
+    QString result;
+    std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(root));
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter.get());
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_INLINE:
+            result += fromUtf8(cmark_node_get_literal(node));
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            result += QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+class TreeBuilder
+{
+public:
+    std::vector<MarkdownNode> build(cmark_node *document)
+    {
+        MarkdownNode root = MarkdownNode::makeElement(QStringLiteral("#document"));
+        m_stack.clear();
+        m_stack.push_back({&root, document, false});
+        m_depth = 0;
+
+        std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(document));
+        cmark_event_type event;
+        while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
+            cmark_node *node = cmark_iter_get_node(iter.get());
+            if (node == document)
+                continue;
+            if (event == CMARK_EVENT_ENTER)
+                enter(node, iter.get());
+            else if (event == CMARK_EVENT_EXIT)
+                close(node);
+        }
+        if (!m_footnotes.children.empty()) {
+            MarkdownNode section = MarkdownNode::makeElement(QStringLiteral("section"));
+            section.attributes.append({QStringLiteral("class"), QStringLiteral("footnotes")});
+            section.children.push_back(std::move(m_footnotes));
+            root.children.push_back(std::move(section));
+        }
+        return std::move(root.children);
+    }
+
+private:
+    // One open element (or pass-through) and the cmark node that opened it. A node
+    // may open several entries (a table's head row opens "thead" and "tr"); its
+    // exit closes all of them. A pass-through entry (a tight item's paragraph, a
+    // node past the depth limit) sends its children to the nearest open element.
+    struct Open
+    {
+        MarkdownNode *target;
+        cmark_node *owner;
+        bool ownsElement;
+    };
+
+    MarkdownNode &target() { return *m_stack.back().target; }
+
+    void close(cmark_node *node)
+    {
+        while (m_stack.size() > 1 && m_stack.back().owner == node) {
+            if (m_stack.back().ownsElement)
+                --m_depth;
+            m_stack.pop_back();
+        }
+    }
+
+    void appendText(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        auto &children = target().children;
+        if (!children.empty() && children.back().isText())
+            children.back().text += text;
+        else
+            children.push_back(MarkdownNode::makeText(text));
+    }
+
+    // Opens an element for a container node; its children go into it until the
+    // node's exit event. Past the depth limit the element is dropped and its
+    // content goes to the nearest open element, which keeps every consumer's
+    // recursion bounded.
+    void openElement(cmark_node *owner, MarkdownNode element)
+    {
+        if (m_depth >= MarkdownParser::kMaxDepth) {
+            openTransparent(owner);
+            return;
+        }
+        auto &children = target().children;
+        children.push_back(std::move(element));
+        m_stack.push_back({&children.back(), owner, true});
+        ++m_depth;
+    }
+
+    void openTransparent(cmark_node *owner) { m_stack.push_back({m_stack.back().target, owner, false}); }
+
+    // Leaf elements get no exit event from cmark's iterator.
+    void appendLeaf(MarkdownNode element)
+    {
+        if (m_depth >= MarkdownParser::kMaxDepth) {
+            appendText(element.textContent());
+            return;
+        }
+        target().children.push_back(std::move(element));
+    }
+
+    static MarkdownNode element(const char *tag)
+    {
+        return MarkdownNode::makeElement(QString::fromLatin1(tag));
+    }
+
+    static MarkdownNode withText(const char *tag, const QString &text)
+    {
+        MarkdownNode node = element(tag);
+        if (!text.isEmpty())
+            node.children.push_back(MarkdownNode::makeText(text));
+        return node;
+    }
+
+    static MarkdownNode checkbox(bool checked)
+    {
+        MarkdownNode box = element("input");
+        box.attributes.append({QStringLiteral("type"), QStringLiteral("checkbox")});
+        if (checked)
+            box.attributes.append({QStringLiteral("checked"), QString()});
+        box.attributes.append({QStringLiteral("disabled"), QString()});
+        return box;
+    }
+
+    static bool inTightItem(cmark_node *paragraph)
+    {
+        cmark_node *parent = cmark_node_parent(paragraph);
+        if (!parent || cmark_node_get_type(parent) != CMARK_NODE_ITEM)
+            return false;
+        cmark_node *list = cmark_node_parent(parent);
+        return list && cmark_node_get_list_tight(list);
+    }
+
+    void enter(cmark_node *node, cmark_iter *iter)
+    {
+        const cmark_node_type type = cmark_node_get_type(node);
+        switch (type) {
+        case CMARK_NODE_BLOCK_QUOTE:
+            openElement(node, element("blockquote"));
+            return;
+        case CMARK_NODE_LIST: {
+            if (cmark_node_get_list_type(node) == CMARK_ORDERED_LIST) {
+                MarkdownNode list = element("ol");
+                list.attributes.append(
+                    {QStringLiteral("start"), QString::number(cmark_node_get_list_start(node))});
+                openElement(node, std::move(list));
+            } else {
+                openElement(node, element("ul"));
+            }
+            return;
+        }
+        case CMARK_NODE_ITEM: {
+            openElement(node, element("li"));
+            if (isType(node, "tasklist")) {
+                const bool checked = cmark_gfm_extensions_get_tasklist_item_checked(node);
+                cmark_node *first = cmark_node_first_child(node);
+                if (first && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH && !inTightItem(first))
+                    m_pendingCheckbox = checked ? 1 : 0;
+                else
+                    appendLeaf(checkbox(checked));
+            }
+            return;
+        }
+        case CMARK_NODE_CODE_BLOCK: {
+            MarkdownNode code = withText("code", fromUtf8(cmark_node_get_literal(node)));
+            const QString info = fromUtf8(cmark_node_get_fence_info(node)).trimmed();
+            if (!info.isEmpty()) {
+                const QString language = info.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+                code.attributes.append({QStringLiteral("class"), QStringLiteral("language-") + language});
+            }
+            MarkdownNode pre = element("pre");
+            pre.children.push_back(std::move(code));
+            appendLeaf(std::move(pre));
+            return;
+        }
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_HTML_INLINE:
+            appendText(fromUtf8(cmark_node_get_literal(node)));
+            return;
+        case CMARK_NODE_PARAGRAPH:
+            if (inTightItem(node))
+                openTransparent(node);
+            else
+                openElement(node, element("p"));
+            if (m_pendingCheckbox >= 0) {
+                appendLeaf(checkbox(m_pendingCheckbox == 1));
+                m_pendingCheckbox = -1;
+            }
+            return;
+        case CMARK_NODE_HEADING: {
+            const int level = qBound(1, cmark_node_get_heading_level(node), 6);
+            openElement(node, MarkdownNode::makeElement(QStringLiteral("h%1").arg(level)));
+            return;
+        }
+        case CMARK_NODE_THEMATIC_BREAK:
+            appendLeaf(element("hr"));
+            return;
+        case CMARK_NODE_FOOTNOTE_DEFINITION: {
+            // Definitions come last, in number order; they are gathered into one
+            // list that follows the body.
+            MarkdownNode item = element("li");
+            item.attributes.append(
+                {QStringLiteral("id"), QStringLiteral("fn-%1").arg(m_footnotes.children.size() + 1)});
+            m_footnotes.children.push_back(std::move(item));
+            m_stack.push_back({&m_footnotes.children.back(), node, true});
+            ++m_depth;
+            return;
+        }
+        case CMARK_NODE_TEXT:
+            appendText(fromUtf8(cmark_node_get_literal(node)));
+            return;
+        case CMARK_NODE_SOFTBREAK:
+            appendText(QStringLiteral("\n"));
+            return;
+        case CMARK_NODE_LINEBREAK:
+            appendLeaf(element("br"));
+            return;
+        case CMARK_NODE_CODE:
+            appendLeaf(withText("code", fromUtf8(cmark_node_get_literal(node))));
+            return;
+        case CMARK_NODE_EMPH:
+            openElement(node, element("em"));
+            return;
+        case CMARK_NODE_STRONG:
+            openElement(node, element("strong"));
+            return;
+        case CMARK_NODE_LINK: {
+            MarkdownNode link = element("a");
+            link.attributes.append({QStringLiteral("href"), fromUtf8(cmark_node_get_url(node))});
+            const QString title = fromUtf8(cmark_node_get_title(node));
+            if (!title.isEmpty())
+                link.attributes.append({QStringLiteral("title"), title});
+            openElement(node, std::move(link));
+            return;
+        }
+        case CMARK_NODE_IMAGE: {
+            MarkdownNode image = element("img");
+            image.attributes.append({QStringLiteral("src"), fromUtf8(cmark_node_get_url(node))});
+            const QString alt = plainText(node);
+            image.attributes.append({QStringLiteral("alt"), alt});
+            const QString title = fromUtf8(cmark_node_get_title(node));
+            if (!title.isEmpty())
+                image.attributes.append({QStringLiteral("title"), title});
+            if (m_depth >= MarkdownParser::kMaxDepth)
+                appendText(alt);
+            else
+                target().children.push_back(std::move(image));
+            // The description became "alt": skip its nodes.
+            cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+            return;
+        }
+        case CMARK_NODE_FOOTNOTE_REFERENCE: {
+            const QString number = fromUtf8(cmark_node_get_literal(node));
+            MarkdownNode link = withText("a", number);
+            link.attributes.append({QStringLiteral("href"), QStringLiteral("#fn-") + number});
+            link.attributes.append({QStringLiteral("id"), QStringLiteral("fnref-") + number});
+            MarkdownNode sup = element("sup");
+            sup.attributes.append({QStringLiteral("class"), QStringLiteral("footnote-ref")});
+            sup.children.push_back(std::move(link));
+            appendLeaf(std::move(sup));
+            return;
+        }
+        default:
+            break;
+        }
+
+        // Nodes of the extensions.
+        if (isType(node, "table")) {
+            m_alignments.clear();
+            const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
+            const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
+            for (uint16_t i = 0; alignments && i < columns; ++i)
+                m_alignments.push_back(alignments[i]);
+            m_table = node;
+            m_tableHasBody = false;
+            openElement(node, element("table"));
+            return;
+        }
+        if (isType(node, "table_header")) {
+            openElement(node, element("thead"));
+            openRow(node, true);
+            return;
+        }
+        if (isType(node, "table_row")) {
+            if (!m_tableHasBody && cmark_node_parent(node) == m_table) {
+                // The body opens with its first row and closes with the table.
+                m_tableHasBody = true;
+                openElement(m_table, element("tbody"));
+            }
+            openRow(node, false);
+            return;
+        }
+        if (isType(node, "table_cell")) {
+            MarkdownNode cell = element(m_inHeaderRow ? "th" : "td");
+            if (m_cellIndex < m_alignments.size()) {
+                const char *align = nullptr;
+                switch (m_alignments[m_cellIndex]) {
+                case 'l':
+                    align = "left";
+                    break;
+                case 'c':
+                    align = "center";
+                    break;
+                case 'r':
+                    align = "right";
+                    break;
+                default:
+                    break;
+                }
+                if (align)
+                    cell.attributes.append({QStringLiteral("align"), QString::fromLatin1(align)});
+            }
+            ++m_cellIndex;
+            openElement(node, std::move(cell));
+            return;
+        }
+        if (isType(node, "strikethrough")) {
+            openElement(node, element("del"));
+            return;
+        }
+        // Anything else keeps its content in the surrounding element.
+        if (cmark_node_first_child(node)) {
+            openTransparent(node);
+        } else if (const char *literal = cmark_node_get_literal(node)) {
+            appendText(fromUtf8(literal));
+        }
+    }
+
+    void openRow(cmark_node *owner, bool header)
+    {
+        m_inHeaderRow = header;
+        m_cellIndex = 0;
+        openElement(owner, element("tr"));
+    }
+
+    std::vector<Open> m_stack;
+    MarkdownNode m_footnotes = MarkdownNode::makeElement(QStringLiteral("ol"));
+    std::vector<uint8_t> m_alignments;
+    cmark_node *m_table = nullptr;
+    size_t m_cellIndex = 0;
+    bool m_inHeaderRow = false;
+    bool m_tableHasBody = false;
+    int m_pendingCheckbox = -1;
+    int m_depth = 0;
+};
+
+// The table extension pads every short row to the header's column count, so a
+// delimiter row of thousands of columns over thousands of one-cell rows turns a
+// few kilobytes into millions of cells. A table whose padded size is far beyond
+// what its text could hold is not treated as a table: a backslash before its
+// delimiter row leaves that row as plain text (the backslash escapes the first
+// "|" or "-" and does not show).
+QByteArray defuseAmplifiedTables(const QByteArray &input)
+{
+    constexpr qsizetype kMinCells = 100000;
+    QByteArray output;
+    qsizetype lineStart = 0;
+    const qsizetype size = input.size();
+    const char *data = input.constData();
+    auto lineEnd = [&](qsizetype from) {
+        const char *newline = static_cast<const char *>(std::memchr(data + from, '\n', size_t(size - from)));
+        return newline ? qsizetype(newline - data) : size;
+    };
+    qsizetype copied = 0;
+    while (lineStart < size) {
+        const qsizetype end = lineEnd(lineStart);
+        // Skip container prefixes: indentation and block-quote markers.
+        qsizetype pos = lineStart;
+        while (pos < end && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '>'))
+            ++pos;
+        qsizetype columns = 0;
+        bool delimiterRow = pos < end;
+        bool pipe = false;
+        bool inDashes = false;
+        for (qsizetype i = pos; i < end && delimiterRow; ++i) {
+            const char c = data[i];
+            if (c == '-') {
+                if (!inDashes)
+                    ++columns;
+                inDashes = true;
+                continue;
+            }
+            inDashes = false;
+            if (c == '|')
+                pipe = true;
+            else if (c != ':' && c != ' ' && c != '\t' && c != '\r')
+                delimiterRow = false;
+        }
+        if (delimiterRow && pipe && columns > 1) {
+            // Rows continue to the first blank line.
+            qsizetype rows = 0;
+            qsizetype rowsEnd = end;
+            while (rowsEnd < size && rows * columns <= kMinCells) {
+                const qsizetype next = lineEnd(rowsEnd + 1);
+                bool blank = true;
+                for (qsizetype i = rowsEnd + 1; i < next && blank; ++i)
+                    blank = data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '>';
+                if (blank)
+                    break;
+                ++rows;
+                rowsEnd = next;
+            }
+            if (rows * columns > kMinCells && rows * columns > 2 * (rowsEnd - lineStart)) {
+                output.append(data + copied, pos - copied);
+                output.append('\\');
+                copied = pos;
+            }
+        }
+        lineStart = end + 1;
+    }
+    if (copied == 0)
+        return input;
+    output.append(data + copied, size - copied);
+    return output;
+}
+
+} // namespace
+
+std::vector<MarkdownNode> MarkdownParser::parse(const QString &markdown)
+{
+    return parse(markdown.toUtf8());
+}
+
+std::vector<MarkdownNode> MarkdownParser::parse(const QByteArray &utf8)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    const int options = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8;
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(options));
+    for (const char *name : kExtensions) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+    const QByteArray text = defuseAmplifiedTables(utf8);
+    cmark_parser_feed(parser.get(), text.constData(), size_t(text.size()));
+    std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    if (!document)
+        return {};
+    TreeBuilder builder;
+    return builder.build(document.get());
+}
+
+} // namespace quillory

@@ -1,0 +1,1 @@
+quillory_add_test(tst_markdownparser SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_markdownparser.cpp)

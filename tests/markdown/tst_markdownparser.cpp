@@ -1,0 +1,203 @@
+#include "markdown/markdownparser.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+using namespace quillory;
+
+namespace {
+
+// Compact form of a tree: elements as tag{attr=value}(children), text as "text".
+QString dump(const std::vector<MarkdownNode> &nodes);
+
+QString dumpNode(const MarkdownNode &node)
+{
+    if (node.isText()) {
+        QString text = node.text;
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    QString result = node.tag;
+    if (!node.attributes.isEmpty()) {
+        QStringList parts;
+        for (const auto &[name, value] : node.attributes)
+            parts << name + QLatin1Char('=') + value;
+        result += QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    if (!node.children.empty())
+        result += QLatin1Char('(') + dump(node.children) + QLatin1Char(')');
+    return result;
+}
+
+QString dump(const std::vector<MarkdownNode> &nodes)
+{
+    QStringList parts;
+    for (const auto &node : nodes)
+        parts << dumpNode(node);
+    return parts.join(QLatin1Char(' '));
+}
+
+int maxDepth(const std::vector<MarkdownNode> &nodes, int depth = 0)
+{
+    int deepest = depth;
+    for (const auto &node : nodes) {
+        if (node.isElement())
+            deepest = std::max(deepest, maxDepth(node.children, depth + 1));
+    }
+    return deepest;
+}
+
+} // namespace
+
+class TestMarkdownParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tree_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("headings") << u"# One\n## Two\n###### Six"_qs
+                                  << u"h1(\"One\") h2(\"Two\") h6(\"Six\")"_qs;
+        QTest::newRow("soft break kept") << u"first\nsecond"_qs << u"p(\"first\\nsecond\")"_qs;
+        QTest::newRow("hard break") << u"first  \nsecond"_qs << u"p(\"first\" br \"second\")"_qs;
+        QTest::newRow("inline styles")
+            << u"**b** *i* ~~d~~ `c`"_qs
+            << u"p(strong(\"b\") \" \" em(\"i\") \" \" del(\"d\") \" \" code(\"c\"))"_qs;
+        QTest::newRow("character references") << u"&amp; &copy; &#65;"_qs << u"p(\"& \u00a9 A\")"_qs;
+        QTest::newRow("link with title") << u"[t](a.md \"T\")"_qs << u"p(a{href=a.md,title=T}(\"t\"))"_qs;
+        QTest::newRow("image") << u"![alt *x*](p.png#100x20 \"T\")"_qs
+                               << u"p(img{src=p.png#100x20,alt=alt x,title=T})"_qs;
+        QTest::newRow("autolinks")
+            << u"see www.example.com and a@b.org"_qs
+            << u"p(\"see \" a{href=http://www.example.com}(\"www.example.com\") \" and \" "
+               "a{href=mailto:a@b.org}(\"a@b.org\"))"_qs;
+        QTest::newRow("fenced code") << u"```cpp x\nint a;\n```"_qs
+                                     << u"pre(code{class=language-cpp}(\"int a;\\n\"))"_qs;
+        QTest::newRow("indented code") << u"    x\n"_qs << u"pre(code(\"x\\n\"))"_qs;
+        QTest::newRow("quote") << u"> a\n> b"_qs << u"blockquote(p(\"a\\nb\"))"_qs;
+        QTest::newRow("tight list unwraps paragraphs")
+            << u"- a\n- b\n  - c"_qs << u"ul(li(\"a\") li(\"b\" ul(li(\"c\"))))"_qs;
+        QTest::newRow("loose list keeps paragraphs")
+            << u"- a\n\n- b"_qs << u"ul(li(p(\"a\")) li(p(\"b\")))"_qs;
+        QTest::newRow("ordered start") << u"5. a\n6. b"_qs << u"ol{start=5}(li(\"a\") li(\"b\"))"_qs;
+        QTest::newRow("tasks tight")
+            << u"- [x] done\n- [ ] todo"_qs
+            << u"ul(li(input{type=checkbox,checked=,disabled=} \"done\") li(input{type=checkbox,disabled=} \"todo\"))"_qs;
+        QTest::newRow("tasks loose") << u"- [x] done\n\n- [ ] todo"_qs
+                                     << u"ul(li(p(input{type=checkbox,checked=,disabled=} \"done\")) "
+                                        "li(p(input{type=checkbox,disabled=} \"todo\")))"_qs;
+        QTest::newRow("rule") << u"a\n\n---\n"_qs << u"p(\"a\") hr"_qs;
+        QTest::newRow("table")
+            << u"| a | b | c |\n|:-|:-:|--:|\n| 1 | *2* | 3 |"_qs
+            << u"table(thead(tr(th{align=left}(\"a\") th{align=center}(\"b\") th{align=right}(\"c\"))) "
+               "tbody(tr(td{align=left}(\"1\") td{align=center}(em(\"2\")) td{align=right}(\"3\"))))"_qs;
+        QTest::newRow("table without body") << u"| a |\n|---|"_qs << u"table(thead(tr(th(\"a\"))))"_qs;
+        QTest::newRow("raw html kept as source")
+            << u"<div>\nx\n</div>\n\na <b>y</b>"_qs << u"\"<div>\\nx\\n</div>\\n\" p(\"a <b>y</b>\")"_qs;
+        QTest::newRow("footnotes")
+            << u"A[^z] B[^y] C[^z]\n\n[^y]: Why\n[^z]: Zed\n[^n]: never used"_qs
+            << u"p(\"A\" sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\")) \" B\" "
+               "sup{class=footnote-ref}(a{href=#fn-2,id=fnref-2}(\"2\")) \" C\" "
+               "sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\"))) "
+               "section{class=footnotes}(ol(li{id=fn-1}(p(\"Zed\")) li{id=fn-2}(p(\"Why\"))))"_qs;
+        QTest::newRow("nul byte") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
+                                  << u"p(\"a\ufffdb\")"_qs;
+    }
+
+    void tree()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, expected);
+        QCOMPARE(dump(MarkdownParser::parse(markdown)), expected);
+    }
+
+    void textContentJoinsDescendants()
+    {
+        const auto nodes = MarkdownParser::parse(u"a **b *c*** `d`"_qs);
+        QCOMPARE(nodes.size(), size_t(1));
+        QCOMPARE(nodes[0].textContent(), u"a b c d"_qs);
+        QCOMPARE(nodes[0].attribute(u"missing"_qs), QString());
+    }
+
+    // Hostile input: bounded depth (so recursive consumers are safe), no crash, and
+    // the text survives.
+    void hostileInput_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("mustContain");
+        QTest::newRow("10000 nested quotes") << QByteArray(10000, '>') + " deep" << QByteArray("deep");
+        QTest::newRow("10000 nested lists") << [] {
+            QByteArray text;
+            for (int i = 0; i < 10000; ++i)
+                text += QByteArray(i * 2, ' ') + "- x\n";
+            return text;
+        }() << QByteArray("x");
+        QTest::newRow("10000 brackets")
+            << QByteArray(10000, '[') + "x" + QByteArray(10000, ']') << QByteArray("x");
+        QTest::newRow("nested emphasis")
+            << QByteArray(20000, '*') + "x" + QByteArray(20000, '*') << QByteArray("x");
+        QTest::newRow("nested links") << [] {
+            QByteArray text;
+            for (int i = 0; i < 5000; ++i)
+                text += "[a](";
+            return text + "b" + QByteArray(5000, ')');
+        }() << QByteArray("a");
+        QTest::newRow("1 MB single line") << QByteArray(1 << 20, 'a') << QByteArray("aaaa");
+        QTest::newRow("binary junk") << [] {
+            QByteArray text;
+            quint32 seed = 12345;
+            for (int i = 0; i < 200000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += char(seed >> 16);
+            }
+            return text + " tail";
+        }() << QByteArray("tail");
+        QTest::newRow("many table columns") << QByteArray("|") + QByteArray(5000, 'a').replace("a", "a|") +
+                                                   "\n|" + QByteArray(5000, '-').replace("-", "-|") + "\n" +
+                                                   QByteArray(3000, 'x').replace("x", "|x\n")
+                                            << QByteArray("x");
+        QTest::newRow("backtick runs") << [] {
+            QByteArray text;
+            for (int i = 1; i < 2000; ++i)
+                text += QByteArray(i, '`') + 'a';
+            return text;
+        }() << QByteArray("a");
+        QTest::newRow("unclosed link openers") << QByteArray("[a](b ").repeated(20000) << QByteArray("a");
+        QTest::newRow("reference definitions")
+            << QByteArray("[a]: b\n").repeated(50000) + "[a]" << QByteArray("a");
+    }
+
+    void hostileInput()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, mustContain);
+        QElapsedTimer timer;
+        timer.start();
+        const auto nodes = MarkdownParser::parse(input);
+        QVERIFY2(timer.elapsed() < 20000, "parse must stay bounded in time");
+        QVERIFY(maxDepth(nodes) <= MarkdownParser::kMaxDepth);
+        QString all;
+        for (const auto &node : nodes)
+            all += node.isText() ? node.text : node.textContent();
+        QVERIFY(all.contains(QString::fromUtf8(mustContain)));
+    }
+
+    void fuzzFixturesParse()
+    {
+        const QDir dir(QString::fromLocal8Bit(qgetenv("QUILLORY_TEST_DATA")) + u"/markdown/fuzz-corpus"_qs);
+        const auto files = dir.entryList(QDir::Files);
+        for (const QString &name : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const auto nodes = MarkdownParser::parse(file.readAll());
+            QVERIFY(maxDepth(nodes) <= MarkdownParser::kMaxDepth);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMarkdownParser)
+#include "tst_markdownparser.moc"
