@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,30 @@ const char kUsage[] = "Usage: quillory [FILE.md]\n"
                       "  FILE.md            open this Markdown file at start (the name must end in \".md\")\n"
                       "  --help             show this help and exit\n"
                       "  --version          show the version and exit\n";
+
+// Quits on the turn of the event loop after the first paint of any widget of the
+// window, once the frame has reached the screen. (The window itself may never get
+// a paint event: its opaque page covers it.)
+class FirstPaintExit : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+};
+
+void exitAfterFirstPaint(QWidget *window)
+{
+    qApp->installEventFilter(new FirstPaintExit(window));
+}
 
 } // namespace
 
@@ -75,6 +100,10 @@ int runApplication(int argc, char **argv)
     // 7. The root object and its screen.
     MarkdownEditorApp root(args, theme, &window);
     root.start();
+
+    // For the start-up benchmark: leave as soon as the first frame has been painted.
+    if (qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_FIRST_FRAME"))
+        exitAfterFirstPaint(&window);
 
     return QApplication::exec();
 }
