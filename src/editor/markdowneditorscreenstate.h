@@ -201,6 +201,8 @@ public:
 private:
     // The find/replace panel, shown below the editor in edit mode while the find panel is open.
     QWidget *createFindPanel();
+    // The panel's Close: hides it (discarding its state) and gives the editor the focus.
+    void closeFindPanel();
 
     // (end of find section)
 

@@ -1,0 +1,380 @@
+#include "find/codefindpanelview.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kGap = 8;
+constexpr int kScrollDurationMs = 300;
+
+// The usual ease-in-out: slow start, slow end, as cubic-bezier(0.42, 0, 0.58, 1).
+QEasingCurve easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), m_editor(editor), m_onClose(std::move(onClose))
+{
+    setObjectName(QStringLiteral("codeFindPanel"));
+
+    m_findController = new QLineEdit(this);
+    m_findController->setObjectName(QStringLiteral("findField"));
+    m_findController->setPlaceholderText(tr("Find"));
+    m_findController->setAccessibleName(tr("Find"));
+    m_replaceController = new QLineEdit(this);
+    m_replaceController->setObjectName(QStringLiteral("replaceField"));
+    m_replaceController->setPlaceholderText(tr("Replace"));
+    m_replaceController->setAccessibleName(tr("Replace"));
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+    QFont statusFont = m_status->font();
+    statusFont.setPixelSize(12);
+    m_status->setFont(statusFont);
+
+    m_findButton = makeButton(tr("Find"), "findButton", this);
+    m_nextButton = makeButton(tr("Next"), "nextButton", this);
+    m_previousButton = makeButton(tr("Previous"), "previousButton", this);
+    m_replaceButton = makeButton(tr("Replace"), "replaceButton", this);
+    m_replaceAllButton = makeButton(tr("Replace All"), "replaceAllButton", this);
+    m_closeButton = makeButton(tr("Close"), "closeButton", this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kGap, kGap, kGap, kGap);
+    column->setSpacing(kGap);
+    auto *fields = new QHBoxLayout;
+    fields->setSpacing(kGap);
+    fields->addWidget(m_findController, 1);
+    fields->addWidget(m_replaceController, 1);
+    column->addLayout(fields);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(kGap);
+    actions->addStretch(1);
+    actions->addWidget(m_status);
+    for (QPushButton *button :
+         {m_findButton, m_nextButton, m_previousButton, m_replaceButton, m_replaceAllButton, m_closeButton})
+        actions->addWidget(button);
+    column->addLayout(actions);
+
+    connect(m_findController, &QLineEdit::returnPressed, this, &CodeFindPanelView::search);
+    connect(m_replaceController, &QLineEdit::returnPressed, this, &CodeFindPanelView::replace);
+    connect(m_findButton, &QPushButton::clicked, this, &CodeFindPanelView::search);
+    connect(m_nextButton, &QPushButton::clicked, this, &CodeFindPanelView::nextMatch);
+    connect(m_previousButton, &QPushButton::clicked, this, &CodeFindPanelView::previousMatch);
+    connect(m_replaceButton, &QPushButton::clicked, this, &CodeFindPanelView::replace);
+    connect(m_replaceAllButton, &QPushButton::clicked, this, &CodeFindPanelView::replaceAll);
+    connect(m_closeButton, &QPushButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+
+    updateControls();
+    QTimer::singleShot(0, this, [this] { m_findController->setFocus(Qt::OtherFocusReason); });
+}
+
+CodeFindPanelView::~CodeFindPanelView()
+{
+    disconnect(m_documentConnection);
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+}
+
+QString CodeFindPanelView::statusText() const
+{
+    if (m_matches.isEmpty())
+        return tr("No matches found");
+    return tr("Match %1 of %2").arg(m_currentMatchIndex + 1).arg(m_matches.size());
+}
+
+void CodeFindPanelView::updateControls()
+{
+    m_status->setText(statusText());
+    const bool hasMatches = !m_matches.isEmpty();
+    m_nextButton->setEnabled(hasMatches);
+    m_previousButton->setEnabled(hasMatches);
+    m_replaceButton->setEnabled(m_currentMatchIndex >= 0);
+    m_replaceAllButton->setEnabled(hasMatches);
+}
+
+void CodeFindPanelView::keepFocus()
+{
+    // Moving the editor's selection must not pull the keyboard away from the field
+    // or button the user is working in.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->setFocus(Qt::OtherFocusReason);
+}
+
+void CodeFindPanelView::search()
+{
+    const QString query = m_findController->text();
+    if (query.isEmpty()) {
+        m_matches.clear();
+        m_currentMatchIndex = -1;
+        m_searchedQuery.clear();
+        if (m_editor) {
+            const QTextCursor cursor = m_editor->textCursor();
+            setEditorSelection(cursor.anchor(), cursor.anchor());
+        }
+        updateControls();
+        return;
+    }
+    findMatches(query);
+    if (m_matches.isEmpty())
+        m_currentMatchIndex = -1;
+    else
+        selectMatch(0);
+    updateControls();
+    keepFocus();
+}
+
+void CodeFindPanelView::findMatches(const QString &query)
+{
+    m_searchedQuery = query;
+    m_textChangedSinceSearch = false;
+    QTextDocument *document = m_editor ? m_editor->document() : nullptr;
+    if (document != m_searchedDocument) {
+        disconnect(m_documentConnection);
+        m_searchedDocument = document;
+        if (document)
+            m_documentConnection =
+                connect(document, &QTextDocument::contentsChange, this, &CodeFindPanelView::onContentsChange);
+    }
+    // The raw text keeps every character as the document holds it, block breaks as
+    // U+2029, so offsets are document positions.
+    m_matches = document ? TextFinder::findAll(document->toRawText(), query) : QList<FindMatch>();
+}
+
+void CodeFindPanelView::onContentsChange()
+{
+    m_textChangedSinceSearch = true;
+}
+
+qsizetype CodeFindPanelView::positionToOffset(qsizetype line, qsizetype column) const
+{
+    if (!m_editor)
+        return column;
+    const QTextDocument *document = m_editor->document();
+    if (line >= document->blockCount())
+        return document->characterCount() + column;
+    return document->findBlockByNumber(int(line)).position() + column;
+}
+
+bool CodeFindPanelView::matchFits(const FindMatch &match) const
+{
+    if (!m_editor)
+        return false;
+    QTextDocument *document = m_editor->document();
+    if (!m_textChangedSinceSearch && document == m_searchedDocument)
+        return true;
+    const QTextBlock block = document->findBlockByNumber(int(match.line));
+    if (!block.isValid())
+        return false;
+    const QString lineText = block.text();
+    if (match.column < 0 || match.endColumn() > lineText.size())
+        return false;
+    return TextFinder::equalsIgnoringCase(QStringView(lineText).mid(match.column, match.length),
+                                          m_searchedQuery);
+}
+
+int CodeFindPanelView::refindAround(const FindMatch &stale, bool forward)
+{
+    qsizetype position = 0;
+    if (m_editor) {
+        const QTextDocument *document = m_editor->document();
+        const QTextBlock block = document->findBlockByNumber(int(stale.line));
+        position = block.isValid()
+                       ? block.position() + std::clamp<qsizetype>(stale.column, 0, block.length() - 1)
+                       : document->characterCount() - 1;
+    }
+    findMatches(m_searchedQuery);
+    if (m_matches.isEmpty())
+        return -1;
+    if (forward) {
+        const auto it = std::lower_bound(m_matches.cbegin(), m_matches.cend(), position,
+                                         [](const FindMatch &m, qsizetype pos) { return m.offset < pos; });
+        return it == m_matches.cend() ? 0 : int(it - m_matches.cbegin());
+    }
+    const auto it = std::upper_bound(m_matches.cbegin(), m_matches.cend(), position,
+                                     [](qsizetype pos, const FindMatch &m) { return pos < m.offset; });
+    return it == m_matches.cbegin() ? int(m_matches.size() - 1) : int(it - m_matches.cbegin() - 1);
+}
+
+void CodeFindPanelView::setEditorSelection(qsizetype from, qsizetype to)
+{
+    if (!m_editor)
+        return;
+    QScrollBar *bar = m_editor->verticalScrollBar();
+    const int keep = bar->value();
+    QTextCursor cursor(m_editor->document());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(cursor);
+    bar->setValue(keep);
+}
+
+void CodeFindPanelView::selectMatch(int index)
+{
+    m_currentMatchIndex = index;
+    const FindMatch &match = m_matches.at(index);
+    const qsizetype from = positionToOffset(match.line, match.column);
+    setEditorSelection(from, from + match.length);
+    scrollToSelection();
+}
+
+void CodeFindPanelView::scrollToSelection()
+{
+    if (!m_editor || m_currentMatchIndex < 0 || m_currentMatchIndex >= m_matches.size())
+        return;
+    const FindMatch &match = m_matches.at(m_currentMatchIndex);
+    // The editor scrolls by whole lines: one step of its vertical bar is one visual
+    // line of nominal height m_lineHeight. The match's line goes to the top of the
+    // view, as far as the document allows.
+    const QTextBlock block = m_editor->document()->findBlockByNumber(int(match.line));
+    const qsizetype visualLine = block.isValid() ? block.firstLineNumber() : match.line;
+    const double offset = double(visualLine) * m_lineHeight;
+    QScrollBar *bar = m_editor->verticalScrollBar();
+    m_scrollTarget = std::clamp(int(std::lround(offset / m_lineHeight)), bar->minimum(), bar->maximum());
+
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (!m_scrollAnimation || m_scrollAnimation->targetObject() != bar) {
+        delete m_scrollAnimation;
+        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+        m_scrollAnimation->setDuration(kScrollDurationMs);
+        m_scrollAnimation->setEasingCurve(easeInOut());
+    }
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(m_scrollTarget);
+    m_scrollAnimation->start();
+}
+
+void CodeFindPanelView::nextMatch()
+{
+    if (m_matches.isEmpty())
+        return;
+    int target = int((m_currentMatchIndex + 1) % m_matches.size());
+    if (!matchFits(m_matches.at(target))) {
+        const FindMatch stale = m_matches.at(target);
+        target = refindAround(stale, true);
+    }
+    if (target >= 0)
+        selectMatch(target);
+    else
+        m_currentMatchIndex = -1;
+    updateControls();
+    keepFocus();
+}
+
+void CodeFindPanelView::previousMatch()
+{
+    if (m_matches.isEmpty())
+        return;
+    int target = m_currentMatchIndex - 1;
+    if (target < 0)
+        target = int(m_matches.size() - 1);
+    if (!matchFits(m_matches.at(target))) {
+        const FindMatch stale = m_matches.at(target);
+        target = refindAround(stale, false);
+    }
+    if (target >= 0)
+        selectMatch(target);
+    else
+        m_currentMatchIndex = -1;
+    updateControls();
+    keepFocus();
+}
+
+void CodeFindPanelView::replace()
+{
+    if (m_currentMatchIndex < 0 || m_currentMatchIndex >= m_matches.size() || !m_editor)
+        return;
+    const FindMatch match = m_matches.at(m_currentMatchIndex);
+    if (!matchFits(match)) {
+        // The text moved under the selection since the search: replace nothing the
+        // user has not seen selected; show where the searched text is now instead.
+        const int index = refindAround(match, true);
+        if (index >= 0)
+            selectMatch(index);
+        else
+            m_currentMatchIndex = -1;
+        updateControls();
+        keepFocus();
+        return;
+    }
+    const qsizetype from = positionToOffset(match.line, match.column);
+    QTextCursor cursor(m_editor->document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(from + match.length), QTextCursor::KeepAnchor);
+    const QString replacement = m_replaceController->text();
+    if (replacement.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(replacement);
+    cursor.endEditBlock();
+    search();
+    keepFocus();
+}
+
+void CodeFindPanelView::replaceAll()
+{
+    if (m_matches.isEmpty() || !m_editor)
+        return;
+    QTextDocument *document = m_editor->document();
+    // A list built before the text changed would cut the wrong characters; what is
+    // replaced is the searched text where it stands now.
+    if (m_textChangedSinceSearch || document != m_searchedDocument)
+        findMatches(m_searchedQuery);
+    if (!m_matches.isEmpty()) {
+        const QString replacement = m_replaceController->text();
+        QTextCursor cursor(document);
+        // One edit block: one undo step, and the layout catches up once at the end.
+        // Walking from the last match keeps the earlier offsets valid.
+        cursor.beginEditBlock();
+        for (qsizetype i = m_matches.size() - 1; i >= 0; --i) {
+            const FindMatch &match = m_matches.at(i);
+            cursor.setPosition(int(match.offset));
+            cursor.setPosition(int(match.endOffset()), QTextCursor::KeepAnchor);
+            if (replacement.isEmpty())
+                cursor.removeSelectedText();
+            else
+                cursor.insertText(replacement);
+        }
+        cursor.endEditBlock();
+    }
+    search();
+    keepFocus();
+}
+
+} // namespace quillory

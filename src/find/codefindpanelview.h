@@ -1,0 +1,96 @@
+#pragma once
+
+#include "find/textfinder.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPropertyAnimation;
+class QPushButton;
+class QTextDocument;
+
+namespace quillory {
+
+// The find/replace panel shown below the source editor. It searches the editor's
+// whole text ignoring letter case, walks the matches one at a time and replaces
+// the current match or all of them, each replacement as one undo step.
+//
+// Its state (the two fields and the match list) lives as long as the panel; the
+// screen creates a new panel each time the panel is opened.
+class CodeFindPanelView : public QWidget
+{
+    Q_OBJECT
+public:
+    // editor may be null (no source editor yet): the panel then finds nothing.
+    CodeFindPanelView(QPlainTextEdit *editor, std::function<void()> onClose, QWidget *parent = nullptr);
+    ~CodeFindPanelView() override;
+
+    QLineEdit *findField() const { return m_findController; }
+    QLineEdit *replaceField() const { return m_replaceController; }
+
+    const QList<FindMatch> &matches() const { return m_matches; }
+    int currentMatchIndex() const { return m_currentMatchIndex; }
+    // "Match N of M", or "No matches found".
+    QString statusText() const;
+    // The vertical scroll position the last scroll animation is heading for, in the
+    // editor scroll bar's units; -1 before any.
+    int scrollTarget() const { return m_scrollTarget; }
+
+private:
+    void search();
+    void nextMatch();
+    void previousMatch();
+    void replace();
+    void replaceAll();
+    void scrollToSelection();
+    qsizetype positionToOffset(qsizetype line, qsizetype column) const;
+
+    // Rebuilds the match list for `query` from the editor's current text.
+    void findMatches(const QString &query);
+    // Whether the stored match still holds the searched text where it says.
+    bool matchFits(const FindMatch &match) const;
+    // The stored list no longer describes the text: finds the searched text again
+    // and returns the index of the first match at or after (forward) or the last
+    // match at or before (backward) where `stale` was; -1 when nothing is left.
+    int refindAround(const FindMatch &stale, bool forward);
+    void selectMatch(int index);
+    // Puts the selection into the editor without the editor's own jump to it; the
+    // scroll animation moves the view.
+    void setEditorSelection(qsizetype from, qsizetype to);
+    void keepFocus();
+    void updateControls();
+    void onContentsChange();
+
+    QPointer<QPlainTextEdit> m_editor;
+    std::function<void()> m_onClose;
+
+    QLineEdit *m_findController = nullptr;
+    QLineEdit *m_replaceController = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_findButton = nullptr;
+    QPushButton *m_nextButton = nullptr;
+    QPushButton *m_previousButton = nullptr;
+    QPushButton *m_replaceButton = nullptr;
+    QPushButton *m_replaceAllButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QPropertyAnimation *m_scrollAnimation = nullptr;
+
+    QList<FindMatch> m_matches;
+    int m_currentMatchIndex = -1;
+    double m_lineHeight = 20.0;
+    int m_scrollTarget = -1;
+
+    // What the match list was built from. Any change of the document since then
+    // means a stored match is checked before it is used.
+    QString m_searchedQuery;
+    QPointer<QTextDocument> m_searchedDocument;
+    QMetaObject::Connection m_documentConnection;
+    bool m_textChangedSinceSearch = false;
+};
+
+} // namespace quillory

@@ -1,0 +1,439 @@
+#include "find/codefindpanelslot.h"
+#include "find/codefindpanelview.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace quillory;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An editor with the panel below it in a shown window, as the screen lays them out.
+struct Fixture
+{
+    QWidget window;
+    QPlainTextEdit *editor = nullptr;
+    CodeFindPanelView *panel = nullptr;
+    int closes = 0;
+
+    explicit Fixture(const QString &text)
+    {
+        auto *column = new QVBoxLayout(&window);
+        editor = new QPlainTextEdit(&window);
+        editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        editor->setPlainText(text);
+        panel = new CodeFindPanelView(
+            editor, [this] { ++closes; }, &window);
+        column->addWidget(editor, 1);
+        column->addWidget(panel);
+        window.resize(900, 400);
+        window.show();
+    }
+
+    QPushButton *button(const char *name) const
+    {
+        return panel->findChild<QPushButton *>(QLatin1String(name));
+    }
+    QString status() const { return panel->findChild<QLabel *>(u"findStatus"_s)->text(); }
+    QLineEdit *findField() const { return panel->findField(); }
+    QLineEdit *replaceField() const { return panel->replaceField(); }
+
+    // Types the query into the Find field and presses Enter there.
+    void find(const QString &query)
+    {
+        findField()->clear();
+        QTest::keyClicks(findField(), query);
+        QTest::keyClick(findField(), Qt::Key_Return);
+    }
+    void setReplacement(const QString &text)
+    {
+        replaceField()->clear();
+        QTest::keyClicks(replaceField(), text);
+    }
+    QPair<int, int> selection() const
+    {
+        const QTextCursor c = editor->textCursor();
+        return {c.anchor(), c.position()};
+    }
+    QString text() const { return editor->toPlainText(); }
+};
+
+} // namespace
+
+class TstCodeFindPanelView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initialState();
+    void search_data();
+    void search();
+    void emptyQueryCollapsesSelection();
+    void nextAndPreviousWrap();
+    void oneMatchStays();
+    void replaceWithQueryInside();
+    void enterInReplaceFieldReplaces();
+    void replaceWithoutCurrentMatchDoesNothing();
+    void replaceAllWithEmptyReplacement();
+    void replaceAllIsOneUndoStep();
+    void dottedCapitalIReplacesTheRightCharacters();
+    void staleMatchIsRefoundBeforeNext();
+    void staleMatchIsNotReplaced();
+    void replaceAllAfterEditReplacesWhatIsThere();
+    void matchBeyondShortenedTextIsDropped();
+    void scrollsMatchLineToTop();
+    void keepsFocus();
+    void closeButtonRunsOnClose();
+    void slotDiscardsStateWhenHidden();
+};
+
+void TstCodeFindPanelView::initialState()
+{
+    Fixture f(u"abc"_s);
+    QCOMPARE(f.status(), u"No matches found"_s);
+    QVERIFY(f.findField()->text().isEmpty());
+    QVERIFY(f.replaceField()->text().isEmpty());
+    QVERIFY(f.button("findButton")->isEnabled());
+    QVERIFY(f.button("closeButton")->isEnabled());
+    QVERIFY(!f.button("nextButton")->isEnabled());
+    QVERIFY(!f.button("previousButton")->isEnabled());
+    QVERIFY(!f.button("replaceButton")->isEnabled());
+    QVERIFY(!f.button("replaceAllButton")->isEnabled());
+    QCOMPARE(f.button("replaceAllButton")->text(), u"Replace All"_s);
+    // The Find field takes the focus once the panel has been drawn.
+    f.window.activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.findField()));
+}
+
+void TstCodeFindPanelView::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionEnd");
+
+    QTest::newRow("capitals") << u"Hello\nhello HELLO"_s << u"HELLO"_s << u"Match 1 of 3"_s << 0 << 5;
+    QTest::newRow("lower query, mixed text") << u"xx\nHeLLo"_s << u"hello"_s << u"Match 1 of 1"_s << 3 << 8;
+    QTest::newRow("literal full stop") << u"abc a.c"_s << u"a.c"_s << u"Match 1 of 1"_s << 4 << 7;
+    QTest::newRow("overlapping letters") << u"aaaa"_s << u"aa"_s << u"Match 1 of 2"_s << 0 << 2;
+    QTest::newRow("no match") << u"abc"_s << u"xyz"_s << u"No matches found"_s << 0 << 0;
+}
+
+void TstCodeFindPanelView::search()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(QString, status);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionEnd);
+
+    Fixture f(text);
+    f.find(query);
+    QCOMPARE(f.status(), status);
+    const bool found = status != u"No matches found"_s;
+    QCOMPARE(f.panel->currentMatchIndex(), found ? 0 : -1);
+    QCOMPARE(f.button("nextButton")->isEnabled(), found);
+    QCOMPARE(f.button("previousButton")->isEnabled(), found);
+    QCOMPARE(f.button("replaceButton")->isEnabled(), found);
+    QCOMPARE(f.button("replaceAllButton")->isEnabled(), found);
+    if (found)
+        QCOMPARE(f.selection(), qMakePair(selectionStart, selectionEnd));
+}
+
+void TstCodeFindPanelView::emptyQueryCollapsesSelection()
+{
+    Fixture f(u"one two three"_s);
+    f.find(u"two"_s);
+    QCOMPARE(f.status(), u"Match 1 of 1"_s);
+    QTextCursor c = f.editor->textCursor();
+    c.setPosition(8);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    f.editor->setTextCursor(c);
+
+    f.findField()->clear();
+    f.button("findButton")->click();
+    QCOMPARE(f.status(), u"No matches found"_s);
+    QVERIFY(f.panel->matches().isEmpty());
+    QCOMPARE(f.panel->currentMatchIndex(), -1);
+    // Collapsed onto its base (the anchor), not onto the caret end.
+    QCOMPARE(f.selection(), qMakePair(8, 8));
+    QVERIFY(!f.button("nextButton")->isEnabled());
+}
+
+void TstCodeFindPanelView::nextAndPreviousWrap()
+{
+    Fixture f(u"x1\nx2 x3"_s);
+    f.find(u"X"_s);
+    QCOMPARE(f.status(), u"Match 1 of 3"_s);
+    QCOMPARE(f.selection(), qMakePair(0, 1));
+    f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"Match 2 of 3"_s);
+    QCOMPARE(f.selection(), qMakePair(3, 4));
+    f.button("nextButton")->click();
+    QCOMPARE(f.selection(), qMakePair(6, 7));
+    f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"Match 1 of 3"_s);
+    QCOMPARE(f.selection(), qMakePair(0, 1));
+    f.button("previousButton")->click();
+    QCOMPARE(f.status(), u"Match 3 of 3"_s);
+    QCOMPARE(f.selection(), qMakePair(6, 7));
+    f.button("previousButton")->click();
+    QCOMPARE(f.status(), u"Match 2 of 3"_s);
+}
+
+void TstCodeFindPanelView::oneMatchStays()
+{
+    Fixture f(u"only one"_s);
+    f.find(u"one"_s);
+    f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"Match 1 of 1"_s);
+    QCOMPARE(f.selection(), qMakePair(5, 8));
+    f.button("previousButton")->click();
+    QCOMPARE(f.status(), u"Match 1 of 1"_s);
+    QCOMPARE(f.selection(), qMakePair(5, 8));
+}
+
+void TstCodeFindPanelView::replaceWithQueryInside()
+{
+    Fixture f(u"a b\na"_s);
+    f.find(u"a"_s);
+    f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"Match 2 of 2"_s);
+    f.setReplacement(u"ab"_s);
+    f.button("replaceButton")->click();
+    QCOMPARE(f.text(), u"a b\nab"_s);
+    // Searched again from the top: the first occurrence is current, and the
+    // replaced occurrence still counts because it holds the query.
+    QCOMPARE(f.status(), u"Match 1 of 2"_s);
+    QCOMPARE(f.selection(), qMakePair(0, 1));
+    f.button("replaceButton")->click();
+    QCOMPARE(f.text(), u"ab b\nab"_s);
+    QCOMPARE(f.status(), u"Match 1 of 2"_s);
+
+    // Each replacement is one undo step.
+    f.editor->undo();
+    QCOMPARE(f.text(), u"a b\nab"_s);
+    f.editor->undo();
+    QCOMPARE(f.text(), u"a b\na"_s);
+    QVERIFY(!f.editor->document()->isUndoAvailable());
+}
+
+void TstCodeFindPanelView::enterInReplaceFieldReplaces()
+{
+    Fixture f(u"cat cat"_s);
+    f.find(u"cat"_s);
+    f.setReplacement(u"dog"_s);
+    QTest::keyClick(f.replaceField(), Qt::Key_Return);
+    QCOMPARE(f.text(), u"dog cat"_s);
+    QCOMPARE(f.status(), u"Match 1 of 1"_s);
+    QCOMPARE(f.selection(), qMakePair(4, 7));
+}
+
+void TstCodeFindPanelView::replaceWithoutCurrentMatchDoesNothing()
+{
+    Fixture f(u"cat"_s);
+    f.setReplacement(u"dog"_s);
+    QTest::keyClick(f.replaceField(), Qt::Key_Return);
+    QCOMPARE(f.text(), u"cat"_s);
+    QVERIFY(!f.editor->document()->isUndoAvailable());
+}
+
+void TstCodeFindPanelView::replaceAllWithEmptyReplacement()
+{
+    Fixture f(u"x1x2x"_s);
+    f.find(u"x"_s);
+    QCOMPARE(f.status(), u"Match 1 of 3"_s);
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), u"12"_s);
+    QCOMPARE(f.status(), u"No matches found"_s);
+    QVERIFY(!f.button("replaceAllButton")->isEnabled());
+
+    f.editor->undo();
+    QCOMPARE(f.text(), u"x1x2x"_s);
+    QVERIFY(!f.editor->document()->isUndoAvailable());
+    // Nothing tells the panel about the undo: it shows the last search until the next.
+    QCOMPARE(f.status(), u"No matches found"_s);
+    f.button("findButton")->click();
+    QCOMPARE(f.status(), u"Match 1 of 3"_s);
+}
+
+void TstCodeFindPanelView::replaceAllIsOneUndoStep()
+{
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += u"Word word wORD other\n"_s;
+    Fixture f(text);
+    f.find(u"word"_s);
+    QCOMPARE(f.status(), u"Match 1 of 900"_s);
+    f.setReplacement(u"term"_s);
+    f.button("replaceAllButton")->click();
+    QString expected = text;
+    expected.replace(u"word"_s, u"term"_s, Qt::CaseInsensitive);
+    QCOMPARE(f.text(), expected);
+    QCOMPARE(f.status(), u"No matches found"_s);
+    f.editor->undo();
+    QCOMPARE(f.text(), text);
+    QVERIFY(!f.editor->document()->isUndoAvailable());
+}
+
+void TstCodeFindPanelView::dottedCapitalIReplacesTheRightCharacters()
+{
+    Fixture f(u"İİ foo\nİ foo"_s);
+    f.find(u"FOO"_s);
+    QCOMPARE(f.status(), u"Match 1 of 2"_s);
+    QCOMPARE(f.selection(), qMakePair(3, 6));
+    f.setReplacement(u"bar"_s);
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), u"İİ bar\nİ bar"_s);
+}
+
+void TstCodeFindPanelView::staleMatchIsRefoundBeforeNext()
+{
+    Fixture f(u"foo one\nfoo two"_s);
+    f.find(u"foo"_s);
+    QCOMPARE(f.status(), u"Match 1 of 2"_s);
+    // The user edits the editor: the second match moves along its line.
+    QTextCursor c(f.editor->document()->findBlockByNumber(1));
+    c.insertText(u"zz "_s);
+    QCOMPARE(f.text(), u"foo one\nzz foo two"_s);
+    f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"Match 2 of 2"_s);
+    QCOMPARE(f.editor->textCursor().selectedText(), u"foo"_s);
+    QCOMPARE(f.selection(), qMakePair(11, 14));
+}
+
+void TstCodeFindPanelView::staleMatchIsNotReplaced()
+{
+    Fixture f(u"foo foo"_s);
+    f.find(u"foo"_s);
+    QTextCursor c(f.editor->document());
+    c.insertText(u"zz"_s);
+    QCOMPARE(f.text(), u"zzfoo foo"_s);
+    f.setReplacement(u"bar"_s);
+    f.button("replaceButton")->click();
+    // The stored range now holds "zzf": nothing is cut; the match is shown where it is.
+    QCOMPARE(f.text(), u"zzfoo foo"_s);
+    QCOMPARE(f.selection(), qMakePair(2, 5));
+    f.button("replaceButton")->click();
+    QCOMPARE(f.text(), u"zzbar foo"_s);
+}
+
+void TstCodeFindPanelView::replaceAllAfterEditReplacesWhatIsThere()
+{
+    Fixture f(u"foo foo\nfoo"_s);
+    f.find(u"foo"_s);
+    QTextCursor c(f.editor->document());
+    c.insertText(u"x\n"_s);
+    f.setReplacement(u"bar"_s);
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), u"x\nbar bar\nbar"_s);
+    f.editor->undo();
+    QCOMPARE(f.text(), u"x\nfoo foo\nfoo"_s);
+}
+
+void TstCodeFindPanelView::matchBeyondShortenedTextIsDropped()
+{
+    Fixture f(u"abc\nabc\nabc"_s);
+    f.find(u"abc"_s);
+    f.editor->setPlainText(u"ab"_s);
+    f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"No matches found"_s);
+    QCOMPARE(f.panel->currentMatchIndex(), -1);
+    f.button("previousButton")->click();
+    f.button("replaceButton")->click();
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), u"ab"_s);
+}
+
+void TstCodeFindPanelView::scrollsMatchLineToTop()
+{
+    QStringList lines;
+    for (int i = 0; i < 600; ++i)
+        lines << u"line %1"_s.arg(i);
+    lines[300] = u"needle here"_s;
+    lines[590] = u"needle at the end"_s;
+    Fixture f(lines.join(u'\n'));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QScrollBar *bar = f.editor->verticalScrollBar();
+    QVERIFY(bar->maximum() > 300);
+    QCOMPARE(bar->value(), 0);
+
+    f.find(u"NEEDLE"_s);
+    QCOMPARE(f.panel->scrollTarget(), 300);
+    // Animated, not a jump: the view has not reached the line yet.
+    QVERIFY(bar->value() < 300);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 300, 2000);
+
+    // A line near the end goes as far as the document allows.
+    f.button("nextButton")->click();
+    QCOMPARE(f.panel->scrollTarget(), bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 2000);
+}
+
+void TstCodeFindPanelView::keepsFocus()
+{
+    Fixture f(u"a a a"_s);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.findField()->setFocus();
+    f.find(u"a"_s);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.findField()));
+
+    QPushButton *next = f.button("nextButton");
+    next->setFocus();
+    QTest::keyClick(next, Qt::Key_Space);
+    QCOMPARE(f.status(), u"Match 2 of 3"_s);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(next));
+}
+
+void TstCodeFindPanelView::closeButtonRunsOnClose()
+{
+    Fixture f(u"a"_s);
+    f.button("closeButton")->click();
+    QCOMPARE(f.closes, 1);
+}
+
+void TstCodeFindPanelView::slotDiscardsStateWhenHidden()
+{
+    QPlainTextEdit editor;
+    editor.setPlainText(u"alpha beta alpha"_s);
+    int created = 0;
+    CodeFindPanelSlot slot([&](QWidget *parent) {
+        ++created;
+        return new CodeFindPanelView(&editor, {}, parent);
+    });
+    QVERIFY(!slot.panel());
+    slot.setVisible(true);
+    QCOMPARE(created, 1);
+    QPointer<CodeFindPanelView> first = slot.panel();
+    first->findField()->setText(u"alpha"_s);
+    QTest::keyClick(first->findField(), Qt::Key_Return);
+    QCOMPARE(first->statusText(), u"Match 1 of 2"_s);
+
+    // A redraw while open keeps the panel and its search.
+    slot.setVisible(true);
+    QCOMPARE(created, 1);
+    QCOMPARE(slot.panel(), first.data());
+    QCOMPARE(first->findField()->text(), u"alpha"_s);
+
+    // Hidden: the panel goes; shown again: a fresh one.
+    slot.setVisible(false);
+    QVERIFY(!slot.panel());
+    QTRY_VERIFY(first.isNull());
+    slot.setVisible(true);
+    QCOMPARE(created, 2);
+    QVERIFY(slot.panel()->findField()->text().isEmpty());
+    QCOMPARE(slot.panel()->statusText(), u"No matches found"_s);
+}
+
+QTEST_MAIN(TstCodeFindPanelView)
+#include "tst_codefindpanelview.moc"
