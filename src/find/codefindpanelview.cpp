@@ -360,16 +360,41 @@ void CodeFindPanelView::replaceAll()
         const QString replacement = m_replaceController->text();
         QTextCursor cursor(document);
         // One edit block: one undo step, and the layout catches up once at the end.
-        // Walking from the last match keeps the earlier offsets valid.
+        // Walking from the last match keeps the earlier offsets valid. Each edit of
+        // the document costs far more than building text, so the matches of one
+        // line go in as a single edit of the stretch they cover.
         cursor.beginEditBlock();
-        for (qsizetype i = m_matches.size() - 1; i >= 0; --i) {
-            const FindMatch &match = m_matches.at(i);
-            cursor.setPosition(int(match.offset));
-            cursor.setPosition(int(match.endOffset()), QTextCursor::KeepAnchor);
-            if (replacement.isEmpty())
-                cursor.removeSelectedText();
-            else
-                cursor.insertText(replacement);
+        QString rebuilt;
+        qsizetype last = m_matches.size() - 1;
+        while (last >= 0) {
+            qsizetype first = last;
+            while (first > 0 && m_matches.at(first - 1).line == m_matches.at(last).line)
+                --first;
+            const FindMatch &head = m_matches.at(first);
+            const FindMatch &tail = m_matches.at(last);
+            cursor.setPosition(int(head.offset));
+            cursor.setPosition(int(tail.endOffset()), QTextCursor::KeepAnchor);
+            if (first == last) {
+                if (replacement.isEmpty())
+                    cursor.removeSelectedText();
+                else
+                    cursor.insertText(replacement);
+            } else {
+                const QString lineText = document->findBlockByNumber(int(head.line)).text();
+                rebuilt.clear();
+                for (qsizetype i = first; i <= last; ++i) {
+                    if (i > first) {
+                        const qsizetype gapStart = m_matches.at(i - 1).endColumn();
+                        rebuilt += QStringView(lineText).mid(gapStart, m_matches.at(i).column - gapStart);
+                    }
+                    rebuilt += replacement;
+                }
+                if (rebuilt.isEmpty())
+                    cursor.removeSelectedText();
+                else
+                    cursor.insertText(rebuilt);
+            }
+            last = first - 1;
         }
         cursor.endEditBlock();
     }

@@ -69,7 +69,7 @@ bool TextFinder::equalsIgnoringCase(QStringView candidate, QStringView query)
     return foldCase(candidate) == foldCase(query);
 }
 
-QList<FindMatch> TextFinder::findAll(QStringView text, QStringView query)
+QList<FindMatch> TextFinder::findAll(QString text, QStringView query)
 {
     QList<FindMatch> matches;
     if (query.isEmpty() || query.size() > text.size())
@@ -78,7 +78,11 @@ QList<FindMatch> TextFinder::findAll(QStringView text, QStringView query)
         if (isLineBreak(c))
             return matches;
     }
-    const QString haystack = foldCase(text);
+    // Folding keeps line breaks and surrogate halves where they are, so the folded
+    // text answers every question asked of the original below.
+    QChar *data = text.data();
+    foldInto(text, data);
+    const QString &haystack = text;
     const QString needle = foldCase(query);
     const qsizetype n = needle.size();
 
@@ -88,15 +92,15 @@ QList<FindMatch> TextFinder::findAll(QStringView text, QStringView query)
     qsizetype lineStart = 0;
     qsizetype scanned = 0;
     qsizetype from = 0;
+    const QChar *p = haystack.constData();
     while (true) {
         const qsizetype at = haystack.indexOf(needle, from, Qt::CaseSensitive);
         if (at < 0)
             break;
-        if (splitsPair(text, at) || splitsPair(text, at + n)) {
+        if (splitsPair(haystack, at) || splitsPair(haystack, at + n)) {
             from = at + 1;
             continue;
         }
-        const QChar *p = text.data();
         for (; scanned < at; ++scanned) {
             if (isLineBreak(p[scanned])) {
                 ++line;

@@ -39,8 +39,10 @@ public:
 
     // All occurrences of query in text, in order and never overlapping: each search
     // continues after the end of the previous match. An empty query, or one holding
-    // a line break, matches nothing.
-    static QList<FindMatch> findAll(QStringView text, QStringView query);
+    // a line break, matches nothing. The text is taken by value because it is
+    // folded in place: hand over a copy you no longer need and no second copy of a
+    // large document is made.
+    static QList<FindMatch> findAll(QString text, QStringView query);
 
     // Whether candidate equals query when letter case is ignored.
     static bool equalsIgnoringCase(QStringView candidate, QStringView query);

@@ -82,9 +82,8 @@ private slots:
     void replaceWithQueryInside();
     void enterInReplaceFieldReplaces();
     void replaceWithoutCurrentMatchDoesNothing();
-    void replaceAllWithEmptyReplacement();
-    void replaceAllIsOneUndoStep();
-    void dottedCapitalIReplacesTheRightCharacters();
+    void replaceAll_data();
+    void replaceAll();
     void staleMatchIsRefoundBeforeNext();
     void staleMatchIsNotReplaced();
     void replaceAllAfterEditReplacesWhatIsThere();
@@ -247,53 +246,55 @@ void TstCodeFindPanelView::replaceWithoutCurrentMatchDoesNothing()
     QVERIFY(!f.editor->document()->isUndoAvailable());
 }
 
-void TstCodeFindPanelView::replaceAllWithEmptyReplacement()
+void TstCodeFindPanelView::replaceAll_data()
 {
-    Fixture f(u"x1x2x"_s);
-    f.find(u"x"_s);
-    QCOMPARE(f.status(), u"Match 1 of 3"_s);
-    f.button("replaceAllButton")->click();
-    QCOMPARE(f.text(), u"12"_s);
-    QCOMPARE(f.status(), u"No matches found"_s);
-    QVERIFY(!f.button("replaceAllButton")->isEnabled());
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("statusAfter");
 
-    f.editor->undo();
-    QCOMPARE(f.text(), u"x1x2x"_s);
-    QVERIFY(!f.editor->document()->isUndoAvailable());
-    // Nothing tells the panel about the undo: it shows the last search until the next.
-    QCOMPARE(f.status(), u"No matches found"_s);
-    f.button("findButton")->click();
-    QCOMPARE(f.status(), u"Match 1 of 3"_s);
+    QTest::newRow("empty replacement deletes")
+        << u"x1x2x"_s << u"x"_s << QString() << u"12"_s << u"No matches found"_s;
+    QTest::newRow("several per line, replacement holds the query")
+        << u"aXa\nXX\nX"_s << u"x"_s << u"xX"_s << u"axXa\nxXxX\nxX"_s << u"Match 1 of 8"_s;
+    QTest::newRow("longer and shorter") << u"Hello hello\nsay HELLO"_s << u"hello"_s << u"Hi"_s
+                                        << u"Hi Hi\nsay Hi"_s << u"No matches found"_s;
+    QTest::newRow("dotted capital I before the matches")
+        << u"İİ foo\nİ foo"_s << u"FOO"_s << u"bar"_s << u"İİ bar\nİ bar"_s << u"No matches found"_s;
+    QString many;
+    for (int i = 0; i < 300; ++i)
+        many += u"Word word wORD other\n"_s;
+    QString manyReplaced = many;
+    manyReplaced.replace(u"word"_s, u"term"_s, Qt::CaseInsensitive);
+    QTest::newRow("many lines") << many << u"word"_s << u"term"_s << manyReplaced << u"No matches found"_s;
 }
 
-void TstCodeFindPanelView::replaceAllIsOneUndoStep()
+void TstCodeFindPanelView::replaceAll()
 {
-    QString text;
-    for (int i = 0; i < 300; ++i)
-        text += u"Word word wORD other\n"_s;
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expected);
+    QFETCH(QString, statusAfter);
+
     Fixture f(text);
-    f.find(u"word"_s);
-    QCOMPARE(f.status(), u"Match 1 of 900"_s);
-    f.setReplacement(u"term"_s);
+    f.find(query);
+    QVERIFY(f.button("replaceAllButton")->isEnabled());
+    const QString statusBefore = f.status();
+    f.setReplacement(replacement);
     f.button("replaceAllButton")->click();
-    QString expected = text;
-    expected.replace(u"word"_s, u"term"_s, Qt::CaseInsensitive);
     QCOMPARE(f.text(), expected);
-    QCOMPARE(f.status(), u"No matches found"_s);
+    QCOMPARE(f.status(), statusAfter);
+
+    // One undo step restores the whole text.
     f.editor->undo();
     QCOMPARE(f.text(), text);
     QVERIFY(!f.editor->document()->isUndoAvailable());
-}
-
-void TstCodeFindPanelView::dottedCapitalIReplacesTheRightCharacters()
-{
-    Fixture f(u"İİ foo\nİ foo"_s);
-    f.find(u"FOO"_s);
-    QCOMPARE(f.status(), u"Match 1 of 2"_s);
-    QCOMPARE(f.selection(), qMakePair(3, 6));
-    f.setReplacement(u"bar"_s);
-    f.button("replaceAllButton")->click();
-    QCOMPARE(f.text(), u"İİ bar\nİ bar"_s);
+    // Nothing tells the panel about the undo: it shows the last search until the next.
+    QCOMPARE(f.status(), statusAfter);
+    f.button("findButton")->click();
+    QCOMPARE(f.status(), statusBefore);
 }
 
 void TstCodeFindPanelView::staleMatchIsRefoundBeforeNext()

@@ -1,0 +1,6 @@
+# Find and Replace All over a 10 MB document in the source editor.
+add_executable(bench_find ${CMAKE_CURRENT_LIST_DIR}/find/bench_find.cpp)
+target_link_libraries(bench_find PRIVATE quillory_widgets)
+if(TARGET quillory_bench_docgen)
+  target_link_libraries(bench_find PRIVATE quillory_bench_docgen)
+endif()
