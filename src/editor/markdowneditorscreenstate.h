@@ -210,9 +210,13 @@ private:
     // Printing (src/print/)
     // ====================================================================
 public:
+    // The print command: the rendered document in view mode, the source listing in
+    // edit mode, through the system print dialog.
     QCoro::Task<> printDocument();
 
 private:
+    QString documentTitle() const;
+
     // (end of print section)
 
     // ---- Layout slots

@@ -5,6 +5,13 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <cups/cups.h>
+
+#include <memory>
 
 namespace quillory {
 
@@ -58,10 +65,89 @@ QCoro::Task<std::optional<QString>> QtPlatform::chooseSaveFile(QWidget *parent, 
     co_return dialog->selectedFiles().constFirst();
 }
 
-QCoro::Task<Platform::PrintOutcome> QtPlatform::printPdf(QWidget *, QByteArray, QString)
+namespace {
+
+// Sends the finished PDF to a CUPS queue as one job named `title`. The pages are
+// US Letter whatever paper the dialog chose, so the job says so.
+QString submitCupsJob(const QPrinter &printer, const QByteArray &pdf, const QString &title)
 {
-    // The print dialog and the CUPS job live with printing (src/print).
-    co_return PrintOutcome{false, QStringLiteral("Printing is not available.")};
+    const QByteArray fullName = printer.printerName().toUtf8();
+    const qsizetype slash = fullName.indexOf('/');
+    const QByteArray name = slash < 0 ? fullName : fullName.left(slash);
+    const QByteArray instance = slash < 0 ? QByteArray() : fullName.mid(slash + 1);
+    const QByteArray jobTitle = title.toUtf8();
+
+    cups_option_t *options = nullptr;
+    int count = 0;
+    // The queue's own defaults (an instance's saved options) first, ours on top.
+    if (cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(),
+                                             instance.isEmpty() ? nullptr : instance.constData())) {
+        for (int i = 0; i < dest->num_options; ++i)
+            count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, &options);
+        cupsFreeDests(1, dest);
+    }
+    count = cupsAddOption("media", "na_letter_8.5x11in", count, &options);
+    count = cupsAddOption("copies", QByteArray::number(printer.copyCount()).constData(), count, &options);
+    count = cupsAddOption("collate", printer.collateCopies() ? "true" : "false", count, &options);
+    const char *sides = "one-sided";
+    if (printer.duplex() == QPrinter::DuplexLongSide)
+        sides = "two-sided-long-edge";
+    else if (printer.duplex() == QPrinter::DuplexShortSide)
+        sides = "two-sided-short-edge";
+    if (printer.duplex() != QPrinter::DuplexAuto)
+        count = cupsAddOption("sides", sides, count, &options);
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        const QByteArray range = QByteArray::number(printer.fromPage()) + '-' + QByteArray::number(printer.toPage());
+        count = cupsAddOption("page-ranges", range.constData(), count, &options);
+    }
+
+    QString error;
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job <= 0)
+        return QString::fromUtf8(cupsLastErrorString());
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        error = QString::fromUtf8(cupsLastErrorString());
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return error;
+    }
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE)
+        error = QString::fromUtf8(cupsLastErrorString());
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE && error.isEmpty())
+        error = QString::fromUtf8(cupsLastErrorString());
+    if (!error.isEmpty())
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+    return error;
+}
+
+} // namespace
+
+QCoro::Task<Platform::PrintOutcome> QtPlatform::printPdf(QWidget *parent, QByteArray pdf, QString title)
+{
+    // The printer outlives the dialog that points at it.
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(title);
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    delete dialog.data();
+    if (result != QDialog::Accepted)
+        co_return PrintOutcome{false, {}};
+
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        // "Print to file": the document exactly as built.
+        QSaveFile file(printer->outputFileName());
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+            co_return PrintOutcome{false, QStringLiteral("Cannot write %1: %2").arg(printer->outputFileName(),
+                                                                                    file.errorString())};
+        co_return PrintOutcome{true, {}};
+    }
+    const QString error = submitCupsJob(*printer, pdf, title);
+    co_return PrintOutcome{error.isEmpty(), error};
 }
 
 bool QtPlatform::openUrl(const QUrl &url)

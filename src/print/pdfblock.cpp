@@ -1,0 +1,879 @@
+#include "print/pdfblock.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <vector>
+
+namespace quillory {
+
+namespace {
+
+// ---------------------------------------------------------------- text
+
+QFont fontFor(const TextStyle &style)
+{
+    QFont font;
+    if (!style.families.isEmpty()) {
+        font.setFamily(style.families.constFirst());
+        font.setFamilies(style.families);
+    }
+    font.setPointSizeF(style.size);
+    font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
+    font.setStrikeOut(style.lineThrough);
+    // Printed glyphs are placed at their design advances, not snapped to a pixel grid.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return font;
+}
+
+struct Run
+{
+    int start = 0;
+    int length = 0;
+    QTextCharFormat format;
+    QFont font;
+};
+
+// One laid-out line of a rich text: which paragraph layout holds it and where it sits.
+struct LineRef
+{
+    int paragraph = 0;
+    int line = 0;
+    qreal top = 0;
+    qreal height = 0;
+};
+
+struct TextLines
+{
+    std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+    std::vector<LineRef> lines;
+};
+
+class EmptyFragment : public PdfFragment
+{
+public:
+    qreal height() const override { return 0; }
+    void paint(QPainter *, QPointF) const override {}
+    Split split(qreal, bool) const override { return {std::make_shared<EmptyFragment>(), nullptr}; }
+    QString text() const override { return {}; }
+};
+
+class RichTextFragment : public PdfFragment, public std::enable_shared_from_this<RichTextFragment>
+{
+public:
+    RichTextFragment(std::shared_ptr<const TextLines> lines, int first, int end, bool continues)
+        : m_lines(std::move(lines))
+        , m_first(first)
+        , m_end(end)
+        , m_continues(continues)
+    {}
+
+    qreal height() const override
+    {
+        if (m_end <= m_first)
+            return 0;
+        const LineRef &last = m_lines->lines[m_end - 1];
+        return last.top + last.height - m_lines->lines[m_first].top;
+    }
+
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        if (m_end <= m_first)
+            return;
+        const QPointF origin(topLeft.x(), topLeft.y() - m_lines->lines[m_first].top);
+        for (int i = m_first; i < m_end; ++i) {
+            const LineRef &ref = m_lines->lines[i];
+            m_lines->paragraphs[ref.paragraph]->lineAt(ref.line).draw(painter, origin);
+        }
+    }
+
+    Split split(qreal limit, bool force) const override
+    {
+        if (height() <= limit)
+            return {shared_from_this(), nullptr};
+        if (!m_continues && !force)
+            return {nullptr, shared_from_this()};
+        const qreal top = m_lines->lines[m_first].top;
+        int k = m_first;
+        while (k < m_end) {
+            const LineRef &ref = m_lines->lines[k];
+            if (ref.top + ref.height - top > limit)
+                break;
+            ++k;
+        }
+        if (force && k == m_first)
+            k = m_first + 1;
+        if (k == m_first)
+            return {nullptr, shared_from_this()};
+        PdfFragmentPtr tail;
+        if (k < m_end)
+            tail = std::make_shared<RichTextFragment>(m_lines, k, m_end, m_continues);
+        return {std::make_shared<RichTextFragment>(m_lines, m_first, k, m_continues), tail};
+    }
+
+    QString text() const override
+    {
+        QStringList parts;
+        for (int i = m_first; i < m_end; ++i) {
+            const LineRef &ref = m_lines->lines[i];
+            const QTextLayout &layout = *m_lines->paragraphs[ref.paragraph];
+            const QTextLine line = layout.lineAt(ref.line);
+            QString piece = layout.text().mid(line.textStart(), line.textLength());
+            piece.replace(QChar::LineSeparator, QLatin1Char(' '));
+            parts.append(piece.trimmed());
+        }
+        return parts.join(QLatin1Char('\n'));
+    }
+
+private:
+    std::shared_ptr<const TextLines> m_lines;
+    int m_first;
+    int m_end;
+    bool m_continues;
+};
+
+class RichTextBlock : public PdfBlock
+{
+public:
+    RichTextBlock(const TextSpan &span, bool continues)
+        : m_rootFont(fontFor(span.style))
+        , m_lineSpacing(span.style.lineSpacing)
+        , m_continues(continues)
+    {
+        flatten(span);
+        // Every line feed ends a paragraph; each paragraph gets a layout of its own,
+        // which keeps long listings cheap to shape.
+        int start = 0;
+        for (;;) {
+            const int feed = m_text.indexOf(QLatin1Char('\n'), start);
+            m_paragraphs.append({start, (feed < 0 ? int(m_text.size()) : feed) - start});
+            if (feed < 0)
+                break;
+            start = feed + 1;
+        }
+    }
+
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
+    {
+        auto lines = std::make_shared<TextLines>();
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        qreal y = 0;
+        int runIndex = 0;
+        for (const auto &paragraph : m_paragraphs) {
+            auto layout = makeLayout(paragraph, device, runIndex);
+            layout->setTextOption(option);
+            const int paragraphIndex = int(lines->paragraphs.size());
+            layout->beginLayout();
+            for (;;) {
+                QTextLine line = layout->createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(std::max<qreal>(width, 1));
+                if (!lines->lines.empty())
+                    y += m_lineSpacing;
+                line.setPosition(QPointF(0, y));
+                lines->lines.push_back({paragraphIndex, line.lineNumber(), y, line.height()});
+                y += line.height();
+            }
+            layout->endLayout();
+            lines->paragraphs.push_back(std::move(layout));
+        }
+        return std::make_shared<RichTextFragment>(std::move(lines), 0, int(lines->lines.size()), m_continues);
+    }
+
+    Widths intrinsicWidths(const QPaintDevice *device) const override
+    {
+        Widths widths;
+        int runIndex = 0;
+        for (const auto &paragraph : m_paragraphs) {
+            const int firstRun = runIndex;
+            auto wide = makeLayout(paragraph, device, runIndex);
+            QTextOption noWrap;
+            noWrap.setWrapMode(QTextOption::NoWrap);
+            noWrap.setUseDesignMetrics(true);
+            wide->setTextOption(noWrap);
+            wide->beginLayout();
+            for (QTextLine line = wide->createLine(); line.isValid(); line = wide->createLine())
+                widths.max = std::max(widths.max, line.naturalTextWidth());
+            wide->endLayout();
+
+            runIndex = firstRun;
+            auto narrow = makeLayout(paragraph, device, runIndex);
+            QTextOption wordWrap;
+            wordWrap.setWrapMode(QTextOption::WordWrap);
+            wordWrap.setUseDesignMetrics(true);
+            narrow->setTextOption(wordWrap);
+            narrow->beginLayout();
+            for (QTextLine line = narrow->createLine(); line.isValid(); line = narrow->createLine()) {
+                line.setLineWidth(0);
+                widths.min = std::max(widths.min, line.naturalTextWidth());
+            }
+            narrow->endLayout();
+        }
+        // A little room so that rounding never wraps a line that measured as fitting.
+        widths.min += 0.5;
+        widths.max += 0.5;
+        return widths;
+    }
+
+private:
+    struct Paragraph
+    {
+        int start = 0;
+        int length = 0;
+    };
+
+    void flatten(const TextSpan &span)
+    {
+        if (!span.text.isEmpty()) {
+            const QFont font = fontFor(span.style);
+            QTextCharFormat format;
+            format.setFont(font, QTextCharFormat::FontPropertiesAll);
+            format.setForeground(span.style.color);
+            if (span.style.background.isValid())
+                format.setBackground(span.style.background);
+            m_runs.append({int(m_text.size()), int(span.text.size()), format, font});
+            m_text += span.text;
+        }
+        for (const TextSpan &child : span.children)
+            flatten(child);
+    }
+
+    // The layout of one paragraph with its share of the runs. `runIndex` walks
+    // forward through the runs, which are in text order like the paragraphs.
+    std::unique_ptr<QTextLayout> makeLayout(const Paragraph &paragraph, const QPaintDevice *device,
+                                            int &runIndex) const
+    {
+        const int end = paragraph.start + paragraph.length;
+        const auto runEnd = [this](int r) { return m_runs[r].start + m_runs[r].length; };
+        while (runIndex < m_runs.size() && runEnd(runIndex) <= paragraph.start)
+            ++runIndex;
+        // An empty paragraph takes the height of the text around it.
+        QFont baseFont = m_rootFont;
+        if (runIndex < m_runs.size() && m_runs[runIndex].start <= paragraph.start)
+            baseFont = m_runs[runIndex].font;
+        else if (runIndex > 0)
+            baseFont = m_runs[runIndex - 1].font;
+        auto layout =
+            std::make_unique<QTextLayout>(m_text.mid(paragraph.start, paragraph.length), baseFont, device);
+        QList<QTextLayout::FormatRange> ranges;
+        for (int r = runIndex; r < m_runs.size() && m_runs[r].start < end; ++r) {
+            const int from = std::max(m_runs[r].start, paragraph.start);
+            const int to = std::min(m_runs[r].start + m_runs[r].length, end);
+            if (to > from)
+                ranges.append({from - paragraph.start, to - from, m_runs[r].format});
+        }
+        layout->setFormats(ranges);
+        layout->setCacheEnabled(true);
+        return layout;
+    }
+
+    QString m_text;
+    QList<Run> m_runs;
+    QList<Paragraph> m_paragraphs;
+    QFont m_rootFont;
+    qreal m_lineSpacing;
+    bool m_continues;
+};
+
+// ---------------------------------------------------------------- gap
+
+class GapFragment : public PdfFragment
+{
+public:
+    explicit GapFragment(qreal h)
+        : m_height(h)
+    {}
+    qreal height() const override { return m_height; }
+    void paint(QPainter *, QPointF) const override {}
+    // A gap that reaches past the page end ends with the page.
+    Split split(qreal limit, bool) const override
+    {
+        return {std::make_shared<GapFragment>(std::clamp<qreal>(limit, 0, m_height)), nullptr};
+    }
+    QString text() const override { return {}; }
+
+private:
+    qreal m_height;
+};
+
+class GapBlock : public PdfBlock
+{
+public:
+    explicit GapBlock(qreal h)
+        : m_height(h)
+    {}
+    PdfFragmentPtr layout(qreal, const QPaintDevice *) const override
+    {
+        return std::make_shared<GapFragment>(m_height);
+    }
+    Widths intrinsicWidths(const QPaintDevice *) const override { return {}; }
+
+private:
+    qreal m_height;
+};
+
+// ---------------------------------------------------------------- box and padding
+
+void drawBorders(QPainter *painter, const QRectF &rect, const Borders &borders, bool top, bool bottom)
+{
+    auto line = [painter](const BorderSide &side, QPointF from, QPointF to) {
+        QPen pen(side.color, side.width, Qt::SolidLine, Qt::FlatCap);
+        painter->setPen(pen);
+        painter->drawLine(from, to);
+    };
+    if (!borders.left.isNone()) {
+        const qreal x = rect.left() + borders.left.width / 2;
+        line(borders.left, {x, rect.top()}, {x, rect.bottom()});
+    }
+    if (!borders.right.isNone()) {
+        const qreal x = rect.right() - borders.right.width / 2;
+        line(borders.right, {x, rect.top()}, {x, rect.bottom()});
+    }
+    if (top && !borders.top.isNone()) {
+        const qreal y = rect.top() + borders.top.width / 2;
+        line(borders.top, {rect.left(), y}, {rect.right(), y});
+    }
+    if (bottom && !borders.bottom.isNone()) {
+        const qreal y = rect.bottom() - borders.bottom.width / 2;
+        line(borders.bottom, {rect.left(), y}, {rect.right(), y});
+    }
+}
+
+// A child with space around it and, for boxes, a fill and border lines. A piece cut
+// at a page break keeps the top space and line only on its first part and the
+// bottom ones only on its last.
+class BoxFragment : public PdfFragment, public std::enable_shared_from_this<BoxFragment>
+{
+public:
+    BoxFragment(PdfFragmentPtr child, BoxStyle style, qreal width, bool hasTop, bool hasBottom)
+        : m_child(std::move(child))
+        , m_style(std::move(style))
+        , m_width(width)
+        , m_hasTop(hasTop)
+        , m_hasBottom(hasBottom)
+    {}
+
+    qreal height() const override { return topSpace() + m_child->height() + bottomSpace(); }
+
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        const QRectF rect(topLeft, QSizeF(m_width, height()));
+        if (m_style.fill.isValid()) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(m_style.fill);
+            if (m_style.radius > 0)
+                painter->drawRoundedRect(rect, m_style.radius, m_style.radius);
+            else
+                painter->drawRect(rect);
+            painter->setBrush(Qt::NoBrush);
+        }
+        drawBorders(painter, rect, m_style.borders, m_hasTop, m_hasBottom);
+        m_child->paint(painter, topLeft + QPointF(m_style.padding.left(), topSpace()));
+    }
+
+    Split split(qreal limit, bool force) const override
+    {
+        if (height() <= limit)
+            return {shared_from_this(), nullptr};
+        const Split inner = m_child->split(limit - topSpace(), force);
+        if (!inner.head)
+            return {nullptr, shared_from_this()};
+        // When the child fits but the space below it does not, that space ends with the page.
+        auto head = std::make_shared<BoxFragment>(inner.head, m_style, m_width, m_hasTop, false);
+        if (!inner.tail)
+            return {head, nullptr};
+        return {head, std::make_shared<BoxFragment>(inner.tail, m_style, m_width, false, m_hasBottom)};
+    }
+
+    QString text() const override { return m_child->text(); }
+
+private:
+    qreal topSpace() const { return m_hasTop ? m_style.padding.top() : 0; }
+    qreal bottomSpace() const { return m_hasBottom ? m_style.padding.bottom() : 0; }
+
+    PdfFragmentPtr m_child;
+    BoxStyle m_style;
+    qreal m_width;
+    bool m_hasTop;
+    bool m_hasBottom;
+};
+
+class BoxBlock : public PdfBlock
+{
+public:
+    BoxBlock(BoxStyle style, PdfBlockPtr child)
+        : m_style(std::move(style))
+        , m_child(std::move(child))
+    {}
+
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
+    {
+        const qreal w = m_style.width.value_or(width);
+        const qreal inner = std::max<qreal>(0, w - m_style.padding.left() - m_style.padding.right());
+        return std::make_shared<BoxFragment>(m_child->layout(inner, device), m_style, w, true, true);
+    }
+
+    Widths intrinsicWidths(const QPaintDevice *device) const override
+    {
+        if (m_style.width)
+            return {*m_style.width, *m_style.width};
+        const qreal extra = m_style.padding.left() + m_style.padding.right();
+        const Widths inner = m_child->intrinsicWidths(device);
+        return {inner.min + extra, inner.max + extra};
+    }
+
+    std::optional<qreal> fixedWidth() const override { return m_style.width; }
+
+private:
+    BoxStyle m_style;
+    PdfBlockPtr m_child;
+};
+
+// ---------------------------------------------------------------- column
+
+class ColumnFragment : public PdfFragment, public std::enable_shared_from_this<ColumnFragment>
+{
+public:
+    ColumnFragment(QList<PdfFragmentPtr> children, bool continues)
+        : m_children(std::move(children))
+        , m_continues(continues)
+    {
+        for (const auto &child : m_children)
+            m_height += child->height();
+    }
+
+    qreal height() const override { return m_height; }
+
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        qreal y = topLeft.y();
+        for (const auto &child : m_children) {
+            child->paint(painter, QPointF(topLeft.x(), y));
+            y += child->height();
+        }
+    }
+
+    Split split(qreal limit, bool force) const override
+    {
+        if (m_height <= limit)
+            return {shared_from_this(), nullptr};
+        if (!m_continues && !force)
+            return {nullptr, shared_from_this()};
+        qreal offset = 0;
+        for (int i = 0; i < m_children.size(); ++i) {
+            const PdfFragmentPtr &child = m_children[i];
+            if (offset + child->height() <= limit) {
+                offset += child->height();
+                continue;
+            }
+            // Only content at the very top of the page is cut by force; anything
+            // further down moves to the next page, where it starts at the top.
+            const Split inner = child->split(limit - offset, force && offset <= 0);
+            if (!inner.head && offset <= 0)
+                return {nullptr, shared_from_this()};
+            QList<PdfFragmentPtr> head = m_children.mid(0, i);
+            if (inner.head)
+                head.append(inner.head);
+            QList<PdfFragmentPtr> tail;
+            if (inner.tail)
+                tail.append(inner.tail);
+            tail += m_children.mid(i + 1);
+            return {std::make_shared<ColumnFragment>(std::move(head), m_continues),
+                    tail.isEmpty() ? nullptr : std::make_shared<ColumnFragment>(std::move(tail), m_continues)};
+        }
+        return {shared_from_this(), nullptr};
+    }
+
+    QString text() const override
+    {
+        QStringList parts;
+        for (const auto &child : m_children) {
+            const QString t = child->text();
+            if (!t.isEmpty())
+                parts.append(t);
+        }
+        return parts.join(QLatin1Char('\n'));
+    }
+
+private:
+    QList<PdfFragmentPtr> m_children;
+    bool m_continues;
+    qreal m_height = 0;
+};
+
+class ColumnBlock : public PdfBlock
+{
+public:
+    ColumnBlock(QList<PdfBlockPtr> children, bool continues)
+        : m_children(std::move(children))
+        , m_continues(continues)
+    {}
+
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
+    {
+        QList<PdfFragmentPtr> fragments;
+        fragments.reserve(m_children.size());
+        for (const auto &child : m_children)
+            fragments.append(child->layout(width, device));
+        return std::make_shared<ColumnFragment>(std::move(fragments), m_continues);
+    }
+
+    Widths intrinsicWidths(const QPaintDevice *device) const override
+    {
+        Widths widths;
+        for (const auto &child : m_children) {
+            const Widths w = child->intrinsicWidths(device);
+            widths.min = std::max(widths.min, w.min);
+            widths.max = std::max(widths.max, w.max);
+        }
+        return widths;
+    }
+
+private:
+    QList<PdfBlockPtr> m_children;
+    bool m_continues;
+};
+
+// ---------------------------------------------------------------- rows and table rows
+
+// Cells side by side, tops aligned. Table rows add a fill and the grid lines.
+class RowFragment : public PdfFragment, public std::enable_shared_from_this<RowFragment>
+{
+public:
+    struct Cell
+    {
+        PdfFragmentPtr fragment;
+        qreal x = 0;
+        qreal width = 0;
+    };
+
+    RowFragment(QList<Cell> cells, qreal width, QColor fill, BorderSide grid)
+        : m_cells(std::move(cells))
+        , m_width(width)
+        , m_fill(std::move(fill))
+        , m_grid(std::move(grid))
+    {
+        for (const Cell &cell : m_cells)
+            m_height = std::max(m_height, cell.fragment->height());
+    }
+
+    qreal height() const override { return m_height; }
+
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        const QRectF rect(topLeft, QSizeF(m_width, m_height));
+        if (m_fill.isValid())
+            painter->fillRect(rect, m_fill);
+        for (const Cell &cell : m_cells)
+            cell.fragment->paint(painter, topLeft + QPointF(cell.x, 0));
+        if (!m_grid.isNone()) {
+            // Lines sit on the cell edges, centred, so neighbouring rows share theirs.
+            painter->setPen(QPen(m_grid.color, m_grid.width, Qt::SolidLine, Qt::SquareCap));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(rect);
+            for (int i = 1; i < m_cells.size(); ++i) {
+                const qreal x = topLeft.x() + m_cells[i].x;
+                painter->drawLine(QPointF(x, rect.top()), QPointF(x, rect.bottom()));
+            }
+        }
+    }
+
+    Split split(qreal limit, bool force) const override
+    {
+        if (m_height <= limit)
+            return {shared_from_this(), nullptr};
+        if (!force)
+            return {nullptr, shared_from_this()};
+        QList<Cell> head, tail;
+        bool anyTail = false;
+        for (const Cell &cell : m_cells) {
+            const Split inner = cell.fragment->split(limit, true);
+            head.append({inner.head ? inner.head : std::make_shared<EmptyFragment>(), cell.x, cell.width});
+            tail.append({inner.tail ? inner.tail : std::make_shared<EmptyFragment>(), cell.x, cell.width});
+            anyTail = anyTail || inner.tail;
+        }
+        return {std::make_shared<RowFragment>(std::move(head), m_width, m_fill, m_grid),
+                anyTail ? std::make_shared<RowFragment>(std::move(tail), m_width, m_fill, m_grid) : nullptr};
+    }
+
+    QString text() const override
+    {
+        QStringList parts;
+        for (const Cell &cell : m_cells)
+            parts.append(cell.fragment->text());
+        return parts.join(QLatin1Char('\t'));
+    }
+
+private:
+    QList<Cell> m_cells;
+    qreal m_width;
+    QColor m_fill;
+    BorderSide m_grid;
+    qreal m_height = 0;
+};
+
+class RowBlock : public PdfBlock
+{
+public:
+    explicit RowBlock(QList<PdfBlockPtr> children)
+        : m_children(std::move(children))
+    {}
+
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
+    {
+        qreal fixed = 0;
+        int flexible = 0;
+        for (const auto &child : m_children) {
+            if (const auto w = child->fixedWidth())
+                fixed += *w;
+            else
+                ++flexible;
+        }
+        const qreal share = flexible > 0 ? std::max<qreal>(0, width - fixed) / flexible : 0;
+        QList<RowFragment::Cell> cells;
+        qreal x = 0;
+        for (const auto &child : m_children) {
+            const qreal w = child->fixedWidth().value_or(share);
+            cells.append({child->layout(w, device), x, w});
+            x += w;
+        }
+        return std::make_shared<RowFragment>(std::move(cells), width, QColor(), BorderSide());
+    }
+
+    Widths intrinsicWidths(const QPaintDevice *device) const override
+    {
+        Widths widths;
+        for (const auto &child : m_children) {
+            const Widths w = child->intrinsicWidths(device);
+            widths.min += w.min;
+            widths.max += w.max;
+        }
+        return widths;
+    }
+
+private:
+    QList<PdfBlockPtr> m_children;
+};
+
+// ---------------------------------------------------------------- divider
+
+class DividerFragment : public PdfFragment, public std::enable_shared_from_this<DividerFragment>
+{
+public:
+    DividerFragment(qreal width, qreal h, qreal thickness, QColor color)
+        : m_width(width)
+        , m_height(h)
+        , m_thickness(thickness)
+        , m_color(std::move(color))
+    {}
+    qreal height() const override { return m_height; }
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        const qreal y = topLeft.y() + m_height / 2;
+        painter->setPen(QPen(m_color, m_thickness, Qt::SolidLine, Qt::FlatCap));
+        painter->drawLine(QPointF(topLeft.x(), y), QPointF(topLeft.x() + m_width, y));
+    }
+    Split split(qreal limit, bool force) const override
+    {
+        if (m_height <= limit || force)
+            return {shared_from_this(), nullptr};
+        return {nullptr, shared_from_this()};
+    }
+    QString text() const override { return {}; }
+
+private:
+    qreal m_width;
+    qreal m_height;
+    qreal m_thickness;
+    QColor m_color;
+};
+
+class DividerBlock : public PdfBlock
+{
+public:
+    DividerBlock(qreal h, qreal thickness, QColor color)
+        : m_height(h)
+        , m_thickness(thickness)
+        , m_color(std::move(color))
+    {}
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *) const override
+    {
+        return std::make_shared<DividerFragment>(width, m_height, m_thickness, m_color);
+    }
+    Widths intrinsicWidths(const QPaintDevice *) const override { return {}; }
+
+private:
+    qreal m_height;
+    qreal m_thickness;
+    QColor m_color;
+};
+
+// ---------------------------------------------------------------- table
+
+class TableBlock : public PdfBlock
+{
+public:
+    TableBlock(QList<PdfTableRow> rows, BorderSide border)
+        : m_rows(std::move(rows))
+        , m_border(std::move(border))
+    {
+        for (const PdfTableRow &row : m_rows)
+            m_columnCount = std::max(m_columnCount, int(row.cells.size()));
+    }
+
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
+    {
+        const QList<qreal> widths = columnWidths(width, device);
+        QList<PdfFragmentPtr> rows;
+        rows.reserve(m_rows.size());
+        for (const PdfTableRow &row : m_rows) {
+            QList<RowFragment::Cell> cells;
+            qreal x = 0;
+            for (int c = 0; c < m_columnCount; ++c) {
+                PdfFragmentPtr fragment = c < row.cells.size() ? row.cells[c]->layout(widths[c], device)
+                                                               : std::make_shared<EmptyFragment>();
+                cells.append({std::move(fragment), x, widths[c]});
+                x += widths[c];
+            }
+            rows.append(std::make_shared<RowFragment>(std::move(cells), width, row.fill, m_border));
+        }
+        return std::make_shared<ColumnFragment>(std::move(rows), true);
+    }
+
+    Widths intrinsicWidths(const QPaintDevice *device) const override
+    {
+        Widths total;
+        for (const Widths &w : columnIntrinsics(device)) {
+            total.min += w.min;
+            total.max += w.max;
+        }
+        return total;
+    }
+
+private:
+    QList<Widths> columnIntrinsics(const QPaintDevice *device) const
+    {
+        QList<Widths> columns(m_columnCount);
+        for (const PdfTableRow &row : m_rows) {
+            for (int c = 0; c < row.cells.size(); ++c) {
+                const Widths w = row.cells[c]->intrinsicWidths(device);
+                columns[c].min = std::max(columns[c].min, w.min);
+                columns[c].max = std::max(columns[c].max, w.max);
+            }
+        }
+        return columns;
+    }
+
+    // Columns get what their content asks for and share out the rest of the width,
+    // so the table always spans the whole width; when space is short, every column
+    // keeps its longest word first.
+    QList<qreal> columnWidths(qreal width, const QPaintDevice *device) const
+    {
+        const QList<Widths> columns = columnIntrinsics(device);
+        qreal sumMin = 0, sumMax = 0;
+        for (const Widths &w : columns) {
+            sumMin += w.min;
+            sumMax += w.max;
+        }
+        QList<qreal> widths;
+        const int n = int(columns.size());
+        for (const Widths &w : columns) {
+            if (sumMax <= width)
+                widths.append(w.max + (width - sumMax) * (sumMax > 0 ? w.max / sumMax : 1.0 / n));
+            else if (sumMin <= width)
+                widths.append(w.min + (width - sumMin) * (w.max - w.min) / (sumMax - sumMin));
+            else
+                widths.append(sumMin > 0 ? width * w.min / sumMin : width / n);
+        }
+        return widths;
+    }
+
+    QList<PdfTableRow> m_rows;
+    BorderSide m_border;
+    int m_columnCount = 0;
+};
+
+class PaddingBlock : public PdfBlock
+{
+public:
+    PaddingBlock(QMarginsF margins, PdfBlockPtr child)
+        : m_margins(margins)
+        , m_child(std::move(child))
+    {}
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
+    {
+        BoxStyle style;
+        style.padding = m_margins;
+        const qreal inner = std::max<qreal>(0, width - m_margins.left() - m_margins.right());
+        return std::make_shared<BoxFragment>(m_child->layout(inner, device), style, width, true, true);
+    }
+    Widths intrinsicWidths(const QPaintDevice *device) const override
+    {
+        const Widths inner = m_child->intrinsicWidths(device);
+        const qreal extra = m_margins.left() + m_margins.right();
+        return {inner.min + extra, inner.max + extra};
+    }
+
+private:
+    QMarginsF m_margins;
+    PdfBlockPtr m_child;
+};
+
+} // namespace
+
+namespace pdf {
+
+PdfBlockPtr richText(TextSpan span, bool continues)
+{
+    return std::make_shared<RichTextBlock>(span, continues);
+}
+
+PdfBlockPtr gap(qreal height)
+{
+    return std::make_shared<GapBlock>(height);
+}
+
+PdfBlockPtr padding(QMarginsF margins, PdfBlockPtr child)
+{
+    return std::make_shared<PaddingBlock>(margins, std::move(child));
+}
+
+PdfBlockPtr box(BoxStyle style, PdfBlockPtr child)
+{
+    return std::make_shared<BoxBlock>(std::move(style), std::move(child));
+}
+
+PdfBlockPtr row(QList<PdfBlockPtr> children)
+{
+    return std::make_shared<RowBlock>(std::move(children));
+}
+
+PdfBlockPtr column(QList<PdfBlockPtr> children, bool continues)
+{
+    return std::make_shared<ColumnBlock>(std::move(children), continues);
+}
+
+PdfBlockPtr divider(qreal height, qreal thickness, QColor color)
+{
+    return std::make_shared<DividerBlock>(height, thickness, std::move(color));
+}
+
+PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border)
+{
+    return std::make_shared<TableBlock>(std::move(rows), std::move(border));
+}
+
+} // namespace pdf
+
+} // namespace quillory

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "print/textspan.h"
+
+#include <QColor>
+#include <QList>
+#include <QMarginsF>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QPainter;
+class QPaintDevice;
+
+namespace quillory {
+
+class PdfFragment;
+using PdfFragmentPtr = std::shared_ptr<const PdfFragment>;
+class PdfBlock;
+using PdfBlockPtr = std::shared_ptr<const PdfBlock>;
+
+// A piece of a page's content: what a block becomes once it is laid out at a width.
+// Fragments are immutable; splitting one makes new fragments that share its text.
+class PdfFragment
+{
+public:
+    virtual ~PdfFragment() = default;
+
+    virtual qreal height() const = 0;
+    virtual void paint(QPainter *painter, QPointF topLeft) const = 0;
+
+    struct Split
+    {
+        PdfFragmentPtr head; // at most `limit` high; null when nothing fits
+        PdfFragmentPtr tail; // what continues on the next page; null when all of it fits
+    };
+    // Cuts the fragment so that its head fits into `limit` points. Only content that
+    // may continue across pages is cut, and only between lines. With `force`, content
+    // that would rather stay whole is cut between lines too, and the head holds at
+    // least its first line, so a page always makes progress.
+    virtual Split split(qreal limit, bool force) const = 0;
+
+    // The plain text of the fragment, lines and blocks separated by line feeds.
+    virtual QString text() const = 0;
+};
+
+struct BorderSide
+{
+    qreal width = 0;
+    QColor color;
+    bool isNone() const { return width <= 0 || !color.isValid(); }
+};
+
+struct Borders
+{
+    BorderSide left, top, right, bottom;
+    static Borders all(qreal width, const QColor &color)
+    {
+        const BorderSide side{width, color};
+        return {side, side, side, side};
+    }
+};
+
+// A unit of the page flow before layout.
+class PdfBlock
+{
+public:
+    virtual ~PdfBlock() = default;
+
+    // Lays the block out at `width` points. `device` sets the resolution text is
+    // shaped for; it must be the device the fragments are painted on, or one of the same resolution.
+    virtual PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const = 0;
+
+    struct Widths
+    {
+        qreal min = 0; // the narrowest the content can be without cutting words
+        qreal max = 0; // the width it takes without any line wrapping
+    };
+    virtual Widths intrinsicWidths(const QPaintDevice *device) const = 0;
+
+    // Set for blocks that keep their own width inside a row.
+    virtual std::optional<qreal> fixedWidth() const { return std::nullopt; }
+};
+
+struct BoxStyle
+{
+    std::optional<qreal> width; // unset: as wide as the space given
+    QMarginsF padding;
+    QColor fill; // invalid: none
+    qreal radius = 0;
+    Borders borders;
+};
+
+struct PdfTableRow
+{
+    QList<PdfBlockPtr> cells;
+    QColor fill; // invalid: none
+};
+
+namespace pdf {
+
+// Styled text that wraps at the width and at every line feed. `continues`: it may
+// be cut between lines at a page break; otherwise it moves to the next page whole.
+PdfBlockPtr richText(TextSpan span, bool continues);
+// A fixed-height empty space; at a page break it is absorbed.
+PdfBlockPtr gap(qreal height);
+PdfBlockPtr padding(QMarginsF margins, PdfBlockPtr child);
+PdfBlockPtr box(BoxStyle style, PdfBlockPtr child);
+// Children side by side, tops aligned: children with a fixed width keep it, the
+// others share the rest equally. A row stays whole on one page.
+PdfBlockPtr row(QList<PdfBlockPtr> children);
+// Children stacked from the top down.
+PdfBlockPtr column(QList<PdfBlockPtr> children, bool continues);
+// A band `height` high with a line `thickness` wide across its middle.
+PdfBlockPtr divider(qreal height, qreal thickness, QColor color);
+// Rows of cells with lines around and between all cells. Columns are sized to
+// their content and the table spans the whole width. A page break falls between rows.
+PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border);
+
+} // namespace pdf
+
+} // namespace quillory

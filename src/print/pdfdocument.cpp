@@ -1,0 +1,107 @@
+#include "print/pdfdocument.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace quillory {
+
+namespace {
+
+// Painting and layout both work in points, so the writer runs at 72 dots per inch.
+constexpr int kPointsPerInch = 72;
+
+void setUpWriter(QPdfWriter &writer, const QPageSize &pageSize)
+{
+    writer.setResolution(kPointsPerInch);
+    writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+}
+
+// A PDF writer that lays text out and is never painted on, so it never opens its file.
+class LayoutDevice : public QPdfWriter
+{
+public:
+    LayoutDevice()
+        : QPdfWriter(QString())
+    {
+        setUpWriter(*this, QPageSize(QPageSize::Letter));
+    }
+};
+
+} // namespace
+
+PdfDocument::PdfDocument(QString title, QPageSize pageSize, QMarginsF margins, QList<PdfBlockPtr> blocks)
+    : m_title(std::move(title))
+    , m_pageSize(std::move(pageSize))
+    , m_margins(margins)
+    , m_blocks(std::move(blocks))
+{}
+
+QSizeF PdfDocument::textArea() const
+{
+    const QSizeF page = m_pageSize.size(QPageSize::Point);
+    return {page.width() - m_margins.left() - m_margins.right(), page.height() - m_margins.top() - m_margins.bottom()};
+}
+
+std::unique_ptr<QPaintDevice> PdfDocument::createLayoutDevice()
+{
+    return std::make_unique<LayoutDevice>();
+}
+
+QList<PdfFragmentPtr> PdfDocument::paginate(const QList<PdfBlockPtr> &blocks, QSizeF area,
+                                            const QPaintDevice *device)
+{
+    QList<PdfFragmentPtr> pages;
+    PdfFragmentPtr rest = pdf::column(blocks, true)->layout(area.width(), device);
+    while (rest) {
+        if (rest->height() <= area.height()) {
+            pages.append(rest);
+            break;
+        }
+        PdfFragment::Split split = rest->split(area.height(), false);
+        if (!split.head || split.head->height() <= 0) {
+            // Nothing fits at the top of an empty page: a block that would rather
+            // stay whole is taller than a page, so it is cut between its lines.
+            split = rest->split(area.height(), true);
+        }
+        if (!split.head) {
+            pages.append(rest);
+            break;
+        }
+        pages.append(split.head);
+        rest = split.tail;
+    }
+    return pages;
+}
+
+PdfResult PdfDocument::save() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        setUpWriter(writer, m_pageSize);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("Quillory"));
+
+        const QList<PdfFragmentPtr> pages = paginate(m_blocks, textArea(), &writer);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {{}, QStringLiteral("The PDF writer could not start a page.")};
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0 && !writer.newPage()) {
+                painter.end();
+                return {{}, QStringLiteral("The PDF writer could not start a new page.")};
+            }
+            pages[i]->paint(&painter, QPointF(m_margins.left(), m_margins.top()));
+        }
+        if (!painter.end())
+            return {{}, QStringLiteral("The PDF writer could not finish the document.")};
+    }
+    if (buffer.data().isEmpty())
+        return {{}, QStringLiteral("The PDF writer produced no output.")};
+    return {buffer.data(), {}};
+}
+
+} // namespace quillory

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "print/pdfdocument.h"
+#include "print/textspan.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quillory {
+
+// Turns a document into a PDF: a monospaced source listing or the rendered
+// Markdown. Owns the printing fonts, loaded from the application's assets at the
+// first print and kept for the life of the process.
+class PrintService
+{
+public:
+    // The fonts a printout is set in, as registered with the font database.
+    struct Theme
+    {
+        QString sansFamily; // regular, bold, oblique and bold oblique faces
+        QString monoFamily;
+        // The body face with its fallbacks for characters it lacks: sans, then mono.
+        QStringList sans() const { return {sansFamily, monoFamily}; }
+        QStringList mono() const { return {monoFamily, sansFamily}; }
+    };
+
+    // The name a printout goes by: the last segment of the document's path, or
+    // "Quillory Document" for a document without a file.
+    static QString documentTitle(const std::optional<QString> &file);
+
+    // US Letter, margins 36, the whole text in DejaVu Sans Mono 9.5 with 2 points
+    // between lines, wrapping at the right margin.
+    static PdfResult buildSourceDocument(const QString &text, const QString &title);
+    // US Letter, margins 40, the text parsed as GitHub-flavoured Markdown and laid
+    // out by MarkdownPdfBuilder; an empty document gives one blank page.
+    static PdfResult buildMarkdownDocument(const QString &text, const QString &title);
+
+    struct Asset
+    {
+        QByteArray bytes;
+        QString error; // set when the asset could not be read
+    };
+    using AssetLoader = std::function<Asset(const QString &path)>;
+    // Replaces how font assets are read (tests count and fail reads with it); an
+    // empty loader restores the resource reader.
+    static void setAssetLoader(AssetLoader loader);
+    // Forgets the loaded fonts, so the next print loads them again.
+    static void resetFontCache();
+
+    // Fills the font cache at the first call; later calls do nothing. Returns the
+    // reason when a font could not be loaded.
+    static QString ensureFonts();
+    // The fonts of the cache. Only valid after ensureFonts() succeeded.
+    static Theme theme();
+};
+
+} // namespace quillory
