@@ -4,6 +4,7 @@
 #include "app/markdowneditorapp.h"
 #include "app/themeservice.h"
 #include "editor/markdowneditorscreenstate.h"
+#include "print/pdfexport.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +27,9 @@ const char kUsage[] = "Usage: quillory [FILE.md]\n"
                       "A lightweight Markdown viewer and editor.\n"
                       "\n"
                       "  FILE.md            open this Markdown file at start (the name must end in \".md\")\n"
+                      "  --export-pdf OUT.pdf [--source] IN.md\n"
+                      "                     write the printout of IN.md to OUT.pdf without opening a window\n"
+                      "                     (rendered Markdown, or the source listing with --source)\n"
                       "  --help             show this help and exit\n"
                       "  --version          show the version and exit\n";
 
@@ -69,6 +73,20 @@ int runApplication(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("quillory %s\n", QUILLORY_VERSION);
         return 0;
+    }
+
+    if (argc > 1 && std::strcmp(argv[1], PdfExport::kOption) == 0) {
+        // No window, so no display is needed. The toolkit's own notes (a missing
+        // runtime folder, scripts no font can shape) are not the user's business:
+        // stderr carries only the command's answer.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtFatalMsg)
+                std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+        });
+        QGuiApplication app(argc, argv);
+        QStringList words = QGuiApplication::arguments().mid(2);
+        return PdfExport::run(words);
     }
 
     // 1-2. The toolkit's binding to the platform and the window manager.

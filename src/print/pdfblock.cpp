@@ -30,7 +30,10 @@ QFont fontFor(const TextStyle &style)
     font.setStrikeOut(style.lineThrough);
     // Printed glyphs are placed at their design advances, not snapped to a pixel grid.
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(true);
+    // No ligatures: printed text must stay searchable and copyable letter by letter
+    // ("fi" is two letters in the PDF, not one glyph). Scripts that need shaping
+    // are still shaped.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -203,8 +206,10 @@ public:
             noWrap.setUseDesignMetrics(true);
             wide->setTextOption(noWrap);
             wide->beginLayout();
-            for (QTextLine line = wide->createLine(); line.isValid(); line = wide->createLine())
+            for (QTextLine line = wide->createLine(); line.isValid(); line = wide->createLine()) {
+                line.setLineWidth(1e6);
                 widths.max = std::max(widths.max, line.naturalTextWidth());
+            }
             wide->endLayout();
 
             runIndex = firstRun;

@@ -36,7 +36,8 @@ int PdfExport::run(const QStringList &args)
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Cannot read %1: %2").arg(input, in.errorString()));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // UTF-8 like every document; a leading byte-order mark is dropped.
+    QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
 
     const QString title = PrintService::documentTitle(input);
