@@ -97,7 +97,8 @@ QString submitCupsJob(const QPrinter &printer, const QByteArray &pdf, const QStr
     if (printer.duplex() != QPrinter::DuplexAuto)
         count = cupsAddOption("sides", sides, count, &options);
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        const QByteArray range = QByteArray::number(printer.fromPage()) + '-' + QByteArray::number(printer.toPage());
+        const QByteArray range =
+            QByteArray::number(printer.fromPage()) + '-' + QByteArray::number(printer.toPage());
         count = cupsAddOption("page-ranges", range.constData(), count, &options);
     }
 
@@ -106,15 +107,16 @@ QString submitCupsJob(const QPrinter &printer, const QByteArray &pdf, const QStr
     cupsFreeOptions(count, options);
     if (job <= 0)
         return QString::fromUtf8(cupsLastErrorString());
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
-        HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF,
+                          1) != HTTP_STATUS_CONTINUE) {
         error = QString::fromUtf8(cupsLastErrorString());
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
         return error;
     }
     if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE)
         error = QString::fromUtf8(cupsLastErrorString());
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE && error.isEmpty())
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        error.isEmpty())
         error = QString::fromUtf8(cupsLastErrorString());
     if (!error.isEmpty())
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
@@ -142,8 +144,9 @@ QCoro::Task<Platform::PrintOutcome> QtPlatform::printPdf(QWidget *parent, QByteA
         // "Print to file": the document exactly as built.
         QSaveFile file(printer->outputFileName());
         if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-            co_return PrintOutcome{false, QStringLiteral("Cannot write %1: %2").arg(printer->outputFileName(),
-                                                                                    file.errorString())};
+            co_return PrintOutcome{
+                false,
+                QStringLiteral("Cannot write %1: %2").arg(printer->outputFileName(), file.errorString())};
         co_return PrintOutcome{true, {}};
     }
     const QString error = submitCupsJob(*printer, pdf, title);

@@ -28,8 +28,7 @@ bool isOneOf(const MarkdownNode &node, std::initializer_list<const char *> tags)
 
 } // namespace
 
-MarkdownPdfBuilder::MarkdownPdfBuilder(PrintService::Theme theme)
-    : m_theme(std::move(theme))
+MarkdownPdfBuilder::MarkdownPdfBuilder(PrintService::Theme theme) : m_theme(std::move(theme))
 {}
 
 TextStyle MarkdownPdfBuilder::baseStyle() const
@@ -116,8 +115,9 @@ PdfBlockPtr MarkdownPdfBuilder::listItem(const MarkdownNode &item, const QString
     bool hasBlocks = false;
     for (const MarkdownNode &child : item.children)
         hasBlocks = hasBlocks || isOneOf(child, {"p", "ul", "ol", "blockquote", "pre", "table"});
-    const PdfBlockPtr content = hasBlocks ? pdf::column(buildBlocks(item.children), false)
-                                          : pdf::richText(spanFromChildren(item.children, baseStyle()), false);
+    const PdfBlockPtr content = hasBlocks
+                                    ? pdf::column(buildBlocks(item.children), false)
+                                    : pdf::richText(spanFromChildren(item.children, baseStyle()), false);
     BoxStyle markerBox;
     markerBox.width = 20;
     const PdfBlockPtr markerBlock = pdf::box(markerBox, pdf::richText({marker, baseStyle(), {}}, false));
@@ -166,8 +166,8 @@ PdfBlockPtr MarkdownPdfBuilder::table(const MarkdownNode &element) const
             for (const MarkdownNode &cell : tr.children) {
                 if (!isOneOf(cell, {"th", "td"}))
                     continue;
-                row.cells.append(
-                    pdf::padding(QMarginsF(5, 5, 5, 5), pdf::richText(spanFromChildren(cell.children, style), true)));
+                row.cells.append(pdf::padding(QMarginsF(5, 5, 5, 5),
+                                              pdf::richText(spanFromChildren(cell.children, style), true)));
             }
             rows.append(std::move(row));
         }
@@ -217,7 +217,8 @@ TextSpan MarkdownPdfBuilder::inlineSpan(const MarkdownNode &node, const TextStyl
         const QString alt = node.attribute(QStringLiteral("alt"));
         if (alt.isEmpty())
             return {{}, style, {}};
-        return {QStringLiteral("[image: ") + alt + QLatin1Char(']'), style.withItalic().withColor(kImagePlaceholder),
+        return {QStringLiteral("[image: ") + alt + QLatin1Char(']'),
+                style.withItalic().withColor(kImagePlaceholder),
                 {}};
     }
     return spanFromChildren(node.children, style);

@@ -73,10 +73,7 @@ class RichTextFragment : public PdfFragment, public std::enable_shared_from_this
 {
 public:
     RichTextFragment(std::shared_ptr<const TextLines> lines, int first, int end, bool continues)
-        : m_lines(std::move(lines))
-        , m_first(first)
-        , m_end(end)
-        , m_continues(continues)
+        : m_lines(std::move(lines)), m_first(first), m_end(end), m_continues(continues)
     {}
 
     qreal height() const override
@@ -147,9 +144,7 @@ class RichTextBlock : public PdfBlock
 {
 public:
     RichTextBlock(const TextSpan &span, bool continues)
-        : m_rootFont(fontFor(span.style))
-        , m_lineSpacing(span.style.lineSpacing)
-        , m_continues(continues)
+        : m_rootFont(fontFor(span.style)), m_lineSpacing(span.style.lineSpacing), m_continues(continues)
     {
         flatten(span);
         // Every line feed ends a paragraph; each paragraph gets a layout of its own,
@@ -296,9 +291,7 @@ private:
 class GapFragment : public PdfFragment
 {
 public:
-    explicit GapFragment(qreal h)
-        : m_height(h)
-    {}
+    explicit GapFragment(qreal h) : m_height(h) {}
     qreal height() const override { return m_height; }
     void paint(QPainter *, QPointF) const override {}
     // A gap that reaches past the page end ends with the page.
@@ -315,9 +308,7 @@ private:
 class GapBlock : public PdfBlock
 {
 public:
-    explicit GapBlock(qreal h)
-        : m_height(h)
-    {}
+    explicit GapBlock(qreal h) : m_height(h) {}
     PdfFragmentPtr layout(qreal, const QPaintDevice *) const override
     {
         return std::make_shared<GapFragment>(m_height);
@@ -417,10 +408,7 @@ private:
 class BoxBlock : public PdfBlock
 {
 public:
-    BoxBlock(BoxStyle style, PdfBlockPtr child)
-        : m_style(std::move(style))
-        , m_child(std::move(child))
-    {}
+    BoxBlock(BoxStyle style, PdfBlockPtr child) : m_style(std::move(style)), m_child(std::move(child)) {}
 
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
@@ -451,8 +439,7 @@ class ColumnFragment : public PdfFragment, public std::enable_shared_from_this<C
 {
 public:
     ColumnFragment(QList<PdfFragmentPtr> children, bool continues)
-        : m_children(std::move(children))
-        , m_continues(continues)
+        : m_children(std::move(children)), m_continues(continues)
     {
         for (const auto &child : m_children)
             m_height += child->height();
@@ -495,7 +482,8 @@ public:
                 tail.append(inner.tail);
             tail += m_children.mid(i + 1);
             return {std::make_shared<ColumnFragment>(std::move(head), m_continues),
-                    tail.isEmpty() ? nullptr : std::make_shared<ColumnFragment>(std::move(tail), m_continues)};
+                    tail.isEmpty() ? nullptr
+                                   : std::make_shared<ColumnFragment>(std::move(tail), m_continues)};
         }
         return {shared_from_this(), nullptr};
     }
@@ -521,8 +509,7 @@ class ColumnBlock : public PdfBlock
 {
 public:
     ColumnBlock(QList<PdfBlockPtr> children, bool continues)
-        : m_children(std::move(children))
-        , m_continues(continues)
+        : m_children(std::move(children)), m_continues(continues)
     {}
 
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
@@ -564,10 +551,7 @@ public:
     };
 
     RowFragment(QList<Cell> cells, qreal width, QColor fill, BorderSide grid)
-        : m_cells(std::move(cells))
-        , m_width(width)
-        , m_fill(std::move(fill))
-        , m_grid(std::move(grid))
+        : m_cells(std::move(cells)), m_width(width), m_fill(std::move(fill)), m_grid(std::move(grid))
     {
         for (const Cell &cell : m_cells)
             m_height = std::max(m_height, cell.fragment->height());
@@ -631,9 +615,7 @@ private:
 class RowBlock : public PdfBlock
 {
 public:
-    explicit RowBlock(QList<PdfBlockPtr> children)
-        : m_children(std::move(children))
-    {}
+    explicit RowBlock(QList<PdfBlockPtr> children) : m_children(std::move(children)) {}
 
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
@@ -677,10 +659,7 @@ class DividerFragment : public PdfFragment, public std::enable_shared_from_this<
 {
 public:
     DividerFragment(qreal width, qreal h, qreal thickness, QColor color)
-        : m_width(width)
-        , m_height(h)
-        , m_thickness(thickness)
-        , m_color(std::move(color))
+        : m_width(width), m_height(h), m_thickness(thickness), m_color(std::move(color))
     {}
     qreal height() const override { return m_height; }
     void paint(QPainter *painter, QPointF topLeft) const override
@@ -708,9 +687,7 @@ class DividerBlock : public PdfBlock
 {
 public:
     DividerBlock(qreal h, qreal thickness, QColor color)
-        : m_height(h)
-        , m_thickness(thickness)
-        , m_color(std::move(color))
+        : m_height(h), m_thickness(thickness), m_color(std::move(color))
     {}
     PdfFragmentPtr layout(qreal width, const QPaintDevice *) const override
     {
@@ -730,8 +707,7 @@ class TableBlock : public PdfBlock
 {
 public:
     TableBlock(QList<PdfTableRow> rows, BorderSide border)
-        : m_rows(std::move(rows))
-        , m_border(std::move(border))
+        : m_rows(std::move(rows)), m_border(std::move(border))
     {
         for (const PdfTableRow &row : m_rows)
             m_columnCount = std::max(m_columnCount, int(row.cells.size()));
@@ -812,10 +788,7 @@ private:
 class PaddingBlock : public PdfBlock
 {
 public:
-    PaddingBlock(QMarginsF margins, PdfBlockPtr child)
-        : m_margins(margins)
-        , m_child(std::move(child))
-    {}
+    PaddingBlock(QMarginsF margins, PdfBlockPtr child) : m_margins(margins), m_child(std::move(child)) {}
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
         BoxStyle style;

@@ -14,18 +14,15 @@ constexpr int kPointsPerInch = 72;
 void setUpWriter(QPdfWriter &writer, const QPageSize &pageSize)
 {
     writer.setResolution(kPointsPerInch);
-    writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    writer.setPageLayout(
+        QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
 }
 
 // A PDF writer that lays text out and is never painted on, so it never opens its file.
 class LayoutDevice : public QPdfWriter
 {
 public:
-    LayoutDevice()
-        : QPdfWriter(QString())
-    {
-        setUpWriter(*this, QPageSize(QPageSize::Letter));
-    }
+    LayoutDevice() : QPdfWriter(QString()) { setUpWriter(*this, QPageSize(QPageSize::Letter)); }
 };
 
 } // namespace
@@ -40,7 +37,8 @@ PdfDocument::PdfDocument(QString title, QPageSize pageSize, QMarginsF margins, Q
 QSizeF PdfDocument::textArea() const
 {
     const QSizeF page = m_pageSize.size(QPageSize::Point);
-    return {page.width() - m_margins.left() - m_margins.right(), page.height() - m_margins.top() - m_margins.bottom()};
+    return {page.width() - m_margins.left() - m_margins.right(),
+            page.height() - m_margins.top() - m_margins.bottom()};
 }
 
 std::unique_ptr<QPaintDevice> PdfDocument::createLayoutDevice()

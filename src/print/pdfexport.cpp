@@ -41,8 +41,8 @@ int PdfExport::run(const QStringList &args)
     const QString text = utf8.decode(bytes);
 
     const QString title = PrintService::documentTitle(input);
-    const PdfResult result =
-        source ? PrintService::buildSourceDocument(text, title) : PrintService::buildMarkdownDocument(text, title);
+    const PdfResult result = source ? PrintService::buildSourceDocument(text, title)
+                                    : PrintService::buildMarkdownDocument(text, title);
     if (!result.ok())
         return fail(result.error);
 

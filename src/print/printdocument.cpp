@@ -23,8 +23,8 @@ QCoro::Task<> MarkdownEditorScreenState::printDocument()
 
     // Built once, before the dialog opens; a long document takes a moment.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const PdfResult built =
-        rendered ? PrintService::buildMarkdownDocument(text, title) : PrintService::buildSourceDocument(text, title);
+    const PdfResult built = rendered ? PrintService::buildMarkdownDocument(text, title)
+                                     : PrintService::buildSourceDocument(text, title);
     QGuiApplication::restoreOverrideCursor();
 
     QString error = built.error;

@@ -105,13 +105,15 @@ private slots:
         const auto pages = paginate({text(words, true)});
         QVERIFY(pages.size() > 1);
         checkPagesFit(pages);
-        QCOMPARE(pageTexts(pages).join(QLatin1Char(' ')).split(QLatin1Char('\n')).join(QLatin1Char(' ')), words);
+        QCOMPARE(pageTexts(pages).join(QLatin1Char(' ')).split(QLatin1Char('\n')).join(QLatin1Char(' ')),
+                 words);
     }
 
     void wholeBlockMovesToNextPage()
     {
         // Three lines that stay together do not fit below a 280-point gap.
-        const auto pages = paginate({pdf::gap(280), text(numberedLines(3), false), text(QStringLiteral("after"), true)});
+        const auto pages =
+            paginate({pdf::gap(280), text(numberedLines(3), false), text(QStringLiteral("after"), true)});
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages[0]->text(), QString());
         QCOMPARE(pages[1]->text(), numberedLines(3) + QStringLiteral("\nafter"));
@@ -122,7 +124,8 @@ private slots:
     {
         // A gap that reaches over the page end is not carried to the next page.
         const qreal h = lineHeight();
-        const auto pages = paginate({pdf::gap(kArea.height() - h / 2), pdf::gap(40), text(QStringLiteral("next"), true)});
+        const auto pages =
+            paginate({pdf::gap(kArea.height() - h / 2), pdf::gap(40), text(QStringLiteral("next"), true)});
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages[1]->text(), QStringLiteral("next"));
         QCOMPARE(pages[1]->height(), h);
@@ -140,12 +143,14 @@ private slots:
         QTest::newRow("code block") << pdf::box(code, text(lines, false)) << lines;
         BoxStyle marker;
         marker.width = 20;
-        QTest::newRow("list item") << pdf::padding(QMarginsF(12, 0, 0, 3),
-                                                   pdf::row({pdf::box(marker, text(QStringLiteral("1."), false)),
-                                                             pdf::column({text(lines, true)}, false)}))
+        QTest::newRow("list item") << pdf::padding(
+                                          QMarginsF(12, 0, 0, 3),
+                                          pdf::row({pdf::box(marker, text(QStringLiteral("1."), false)),
+                                                    pdf::column({text(lines, true)}, false)}))
                                    << QStringLiteral("1.\t") + lines;
-        QTest::newRow("table row") << pdf::table({{{text(QStringLiteral("a"), true), text(lines, true)}, QColor()}},
-                                                 BorderSide{0.5, Qt::gray})
+        QTest::newRow("table row") << pdf::table(
+                                          {{{text(QStringLiteral("a"), true), text(lines, true)}, QColor()}},
+                                          BorderSide{0.5, Qt::gray})
                                    << QStringLiteral("a\t") + lines;
     }
     void blockTallerThanPageIsSplit()
@@ -161,7 +166,8 @@ private slots:
         QStringList rest = pageTexts(pages.mid(1));
         // Cells of a cut row continue side by side: strip the row's other cell.
         QString joined = rest.join(QLatin1Char('\n'));
-        joined.replace(QStringLiteral("\t\n"), QStringLiteral("\n")).replace(QLatin1Char('\t'), QLatin1Char('\n'));
+        joined.replace(QStringLiteral("\t\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\t'), QLatin1Char('\n'));
         QString want = expected;
         want.replace(QLatin1Char('\t'), QLatin1Char('\n'));
         QCOMPARE(joined.split(QLatin1Char('\n'), Qt::SkipEmptyParts), want.split(QLatin1Char('\n')));
@@ -170,9 +176,11 @@ private slots:
     void tableBreaksBetweenRows()
     {
         QList<PdfTableRow> rows;
-        rows.append({{text(QStringLiteral("head"), true), text(QStringLiteral("er"), true)}, QColor(224, 224, 224)});
+        rows.append(
+            {{text(QStringLiteral("head"), true), text(QStringLiteral("er"), true)}, QColor(224, 224, 224)});
         for (int i = 1; i <= 40; ++i)
-            rows.append({{text(QStringLiteral("r%1").arg(i), true), text(numberedLines(2, QStringLiteral("c")), true)},
+            rows.append({{text(QStringLiteral("r%1").arg(i), true),
+                          text(numberedLines(2, QStringLiteral("c")), true)},
                          QColor()});
         const auto pages = paginate({pdf::table(rows, BorderSide{0.5, Qt::gray})});
         QVERIFY(pages.size() > 1);
@@ -202,7 +210,8 @@ private slots:
         const auto long_ = text(QStringLiteral("a rather longer description"), true);
         const auto table = pdf::table({{{short_, long_}, QColor()}}, BorderSide{0.5, Qt::gray});
         const auto widths = table->intrinsicWidths(m_device.get());
-        QCOMPARE(widths.max, short_->intrinsicWidths(m_device.get()).max + long_->intrinsicWidths(m_device.get()).max);
+        QCOMPARE(widths.max,
+                 short_->intrinsicWidths(m_device.get()).max + long_->intrinsicWidths(m_device.get()).max);
         QCOMPARE(table->layout(kArea.width(), m_device.get())->height(), lineHeight());
         // Too narrow for the long text on one line: it wraps, the short one does not.
         const auto narrow = table->layout(widths.max * 0.7, m_device.get());
@@ -215,20 +224,24 @@ private slots:
         const qreal h = lineHeight();
         const auto padded = pdf::padding(QMarginsF(10, 20, 30, 40), text(QStringLiteral("x"), true));
         QCOMPARE(padded->layout(kArea.width(), m_device.get())->height(), h + 60);
-        QCOMPARE(padded->intrinsicWidths(m_device.get()).min, text(QStringLiteral("x"), true)->intrinsicWidths(m_device.get()).min + 40);
+        QCOMPARE(padded->intrinsicWidths(m_device.get()).min,
+                 text(QStringLiteral("x"), true)->intrinsicWidths(m_device.get()).min + 40);
 
         // Horizontal padding narrows the text: a line that just fits the full
         // width wraps inside the padding.
         const QString line = QStringLiteral("abcdefghij").repeated(6);
         const qreal natural = text(line, true)->intrinsicWidths(m_device.get()).max;
         QCOMPARE(text(line, true)->layout(natural, m_device.get())->height(), h);
-        QVERIFY(pdf::padding(QMarginsF(10, 0, 10, 0), text(line, true))->layout(natural, m_device.get())->height() > h);
+        QVERIFY(pdf::padding(QMarginsF(10, 0, 10, 0), text(line, true))
+                    ->layout(natural, m_device.get())
+                    ->height() > h);
 
         BoxStyle box;
         box.padding = QMarginsF(8, 8, 8, 8);
         box.borders = Borders::all(1, Qt::black);
-        QCOMPARE(pdf::box(box, text(QStringLiteral("x"), true))->layout(kArea.width(), m_device.get())->height(),
-                 h + 16);
+        QCOMPARE(
+            pdf::box(box, text(QStringLiteral("x"), true))->layout(kArea.width(), m_device.get())->height(),
+            h + 16);
     }
 
     void splitBoxKeepsPaddingAtItsEnds()
@@ -243,7 +256,8 @@ private slots:
         checkPagesFit(pages);
         QCOMPARE(pageTexts(pages).join(QLatin1Char('\n')), numberedLines(50));
         const qreal perLine = lineHeight() + 2;
-        const int last = 50 - pages[0]->text().count(QLatin1Char('\n')) - pages[1]->text().count(QLatin1Char('\n')) - 2;
+        const int last =
+            50 - pages[0]->text().count(QLatin1Char('\n')) - pages[1]->text().count(QLatin1Char('\n')) - 2;
         QCOMPARE(pages[2]->height(), last * perLine - 2 + 2);
     }
 
@@ -267,8 +281,8 @@ private slots:
 
     void savedDocumentHasItsPages()
     {
-        const PdfDocument document(QStringLiteral("T"), QPageSize(QPageSize::Letter), QMarginsF(40, 40, 40, 40),
-                                   {text(numberedLines(200), true)});
+        const PdfDocument document(QStringLiteral("T"), QPageSize(QPageSize::Letter),
+                                   QMarginsF(40, 40, 40, 40), {text(numberedLines(200), true)});
         QCOMPARE(document.textArea(), QSizeF(532, 712));
         const PdfResult result = document.save();
         QVERIFY(result.ok());

@@ -17,7 +17,8 @@ QString runTool(const QString &program, const QStringList &args)
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromUtf8(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -49,9 +50,11 @@ public:
     // Every word with its box, in reading order.
     QList<Word> words() const
     {
-        const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_path, QStringLiteral("-")});
-        static const QRegularExpression pageRe(QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
-                                                              "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        const QString html =
+            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_path, QStringLiteral("-")});
+        static const QRegularExpression pageRe(
+            QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                           "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
         QList<Word> words;
         int page = 0;
         for (auto it = pageRe.globalMatch(html); it.hasNext();) {
@@ -65,8 +68,8 @@ public:
                 .replace(QLatin1String("&gt;"), QLatin1String(">"))
                 .replace(QLatin1String("&quot;"), QLatin1String("\""))
                 .replace(QLatin1String("&amp;"), QLatin1String("&"));
-            words.append({t, page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                          m.captured(4).toDouble()});
+            words.append({t, page, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                          m.captured(3).toDouble(), m.captured(4).toDouble()});
         }
         return words;
     }
@@ -164,7 +167,8 @@ private slots:
             file.open(QIODevice::ReadOnly);
             return PrintService::Asset{file.readAll(), {}};
         });
-        const PdfResult result = PrintService::buildMarkdownDocument(QStringLiteral("text"), QStringLiteral("t"));
+        const PdfResult result =
+            PrintService::buildMarkdownDocument(QStringLiteral("text"), QStringLiteral("t"));
         QVERIFY(!result.ok());
         QVERIFY(result.pdf.isEmpty());
         QVERIFY2(result.error.contains(QLatin1String("DejaVuSans-Oblique.ttf")), qPrintable(result.error));
@@ -178,8 +182,10 @@ private slots:
         QStringList lines;
         for (int i = 1; i <= 150; ++i)
             lines.append(QStringLiteral("line %1 <a href=\"x\">&amp;</a> 'q'").arg(i));
-        lines[10] = QStringLiteral("long ") + QStringLiteral("0123456789").repeated(20) + QStringLiteral(" end");
-        const PdfResult result = PrintService::buildSourceDocument(lines.join(QLatin1Char('\n')), QStringLiteral("src.md"));
+        lines[10] =
+            QStringLiteral("long ") + QStringLiteral("0123456789").repeated(20) + QStringLiteral(" end");
+        const PdfResult result =
+            PrintService::buildSourceDocument(lines.join(QLatin1Char('\n')), QStringLiteral("src.md"));
         QVERIFY(result.ok());
         const PdfFile pdf(result.pdf);
         const QString info = pdf.info();
@@ -187,7 +193,8 @@ private slots:
         QVERIFY2(info.contains(QLatin1String("Title:           src.md")), qPrintable(info));
         QVERIFY(info.contains(QLatin1String("CreationDate:")));
         const QString fonts = pdf.fonts();
-        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("DejaVuSansMono\\s+CID TrueType\\s+Identity-H\\s+yes"))),
+        QVERIFY2(fonts.contains(QRegularExpression(
+                     QStringLiteral("DejaVuSansMono\\s+CID TrueType\\s+Identity-H\\s+yes"))),
                  qPrintable(fonts));
         // Mono 9.5 with 2 points between lines: 62 lines fit the 720-point area.
         QCOMPARE(pdf.pages(), 3);
@@ -226,15 +233,16 @@ private slots:
             << QStringList{QStringLiteral("&amp;"), QStringLiteral("&lt;")};
         QTest::newRow("ordered list from 5")
             << QStringLiteral("5. five\n6. six\n7. seven\n")
-            << QStringList{QStringLiteral("1."), QStringLiteral("five"), QStringLiteral("2."), QStringLiteral("six"),
-                           QStringLiteral("3."), QStringLiteral("seven")}
+            << QStringList{QStringLiteral("1."),  QStringLiteral("five"), QStringLiteral("2."),
+                           QStringLiteral("six"), QStringLiteral("3."),   QStringLiteral("seven")}
             << QStringList{QStringLiteral("5."), QStringLiteral("6.")};
         QTest::newRow("images") << QStringLiteral("![the alt](a.png) and ![](b.png)\n\n![block](c.png)")
-                                << QStringList{QStringLiteral("[image: the alt] and"), QStringLiteral("[image: block]")}
+                                << QStringList{QStringLiteral("[image: the alt] and"),
+                                               QStringLiteral("[image: block]")}
                                 << QStringList{QStringLiteral("a.png"), QStringLiteral("[image: ]")};
-        QTest::newRow("link text only") << QStringLiteral("see [the docs](https://example.com/x) now")
-                                        << QStringList{QStringLiteral("see the docs now")}
-                                        << QStringList{QStringLiteral("example.com")};
+        QTest::newRow("link text only")
+            << QStringLiteral("see [the docs](https://example.com/x) now")
+            << QStringList{QStringLiteral("see the docs now")} << QStringList{QStringLiteral("example.com")};
         QTest::newRow("task list") << QStringLiteral("- [x] done\n- [ ] open\n")
                                    << QStringList{QStringLiteral("done"), QStringLiteral("open")}
                                    << QStringList{QStringLiteral("[x]"), QStringLiteral("[ ]")};
@@ -242,8 +250,9 @@ private slots:
                                    << QStringList{QStringLiteral("Text1 here."), QStringLiteral("1."),
                                                   QStringLiteral("The note.")}
                                    << QStringList{QStringLiteral("[^n]")};
-        QTest::newRow("soft and hard breaks") << QStringLiteral("one\ntwo  \nthree")
-                                              << QStringList{QStringLiteral("one\ntwo\nthree")} << QStringList();
+        QTest::newRow("soft and hard breaks")
+            << QStringLiteral("one\ntwo  \nthree") << QStringList{QStringLiteral("one\ntwo\nthree")}
+            << QStringList();
         QTest::newRow("raw html block") << QStringLiteral("<div class=\"x\">\nhi\n</div>\n")
                                         << QStringList{QStringLiteral("<div class=\"x\">")} << QStringList();
         QTest::newRow("table") << QStringLiteral("| A | B |\n|--:|:-:|\n| 1 | 2 |\n| 3 | 4 |\n")
@@ -251,9 +260,9 @@ private slots:
                                               QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}
                                << QStringList();
         // Text beside a nested list prints piece by piece, each a paragraph.
-        QTest::newRow("nested item text") << QStringLiteral("- lead **bold** tail\n  - inner\n")
-                                          << QStringList{QStringLiteral("lead\nbold\ntail"), QStringLiteral("inner")}
-                                          << QStringList();
+        QTest::newRow("nested item text")
+            << QStringLiteral("- lead **bold** tail\n  - inner\n")
+            << QStringList{QStringLiteral("lead\nbold\ntail"), QStringLiteral("inner")} << QStringList();
     }
     void renderedText()
     {
@@ -263,23 +272,25 @@ private slots:
         const PdfFile pdf = markdownPdf(markdown);
         const QString text = pdf.text();
         QString missing;
-        QVERIFY2(inOrder(text, expected, &missing), qPrintable(QStringLiteral("%1 not in:\n%2").arg(missing, text)));
+        QVERIFY2(inOrder(text, expected, &missing),
+                 qPrintable(QStringLiteral("%1 not in:\n%2").arg(missing, text)));
         for (const QString &a : absent)
             QVERIFY2(!text.contains(a), qPrintable(a));
     }
 
     void renderedGeometry()
     {
-        const PdfFile pdf = markdownPdf(QStringLiteral(
-            "# Alpha\n\nBody text\n\n## Beta\n\n### Gamma\n\n- one\n  - two\n    - three\n\n"
-            "```\ncodeline\n```\n\n> quoted\n\n| Cell |\n|---|\n| Data |\n"));
+        const PdfFile pdf = markdownPdf(
+            QStringLiteral("# Alpha\n\nBody text\n\n## Beta\n\n### Gamma\n\n- one\n  - two\n    - three\n\n"
+                           "```\ncodeline\n```\n\n> quoted\n\n| Cell |\n|---|\n| Data |\n"));
         const QString info = pdf.info();
         QVERIFY2(info.contains(QLatin1String("Page size:       612 x 792 pts (letter)")), qPrintable(info));
         QVERIFY2(info.contains(QLatin1String("Title:           doc.md")), qPrintable(info));
 
         // Sizes: a word box is about 1.16 em high in DejaVu.
         const auto em = [&](const QString &w) { return (pdf.word(w).yMax - pdf.word(w).yMin) / 1.164; };
-        QVERIFY2(qAbs(em(QStringLiteral("Alpha")) - 22) < 0.5, qPrintable(QString::number(em(QStringLiteral("Alpha")))));
+        QVERIFY2(qAbs(em(QStringLiteral("Alpha")) - 22) < 0.5,
+                 qPrintable(QString::number(em(QStringLiteral("Alpha")))));
         QVERIFY(qAbs(em(QStringLiteral("Beta")) - 18) < 0.5);
         QVERIFY(qAbs(em(QStringLiteral("Gamma")) - 15) < 0.5);
         QVERIFY(qAbs(em(QStringLiteral("Body")) - 11) < 0.5);
@@ -314,8 +325,8 @@ private slots:
         const PdfFile pdf =
             markdownPdf(QStringLiteral("Plain **bold** *italic* ***both*** `code`\n\n## Head `mono`\n"));
         const QString fonts = pdf.fonts();
-        for (const char *name : {"DejaVuSans ", "DejaVuSans-Bold ", "DejaVuSans-Oblique ", "DejaVuSans-BoldOblique ",
-                                 "DejaVuSansMono "}) {
+        for (const char *name : {"DejaVuSans ", "DejaVuSans-Bold ", "DejaVuSans-Oblique ",
+                                 "DejaVuSans-BoldOblique ", "DejaVuSansMono "}) {
             const QRegularExpression embedded(QRegularExpression::escape(QLatin1String(name)) +
                                               QStringLiteral("\\s*CID TrueType\\s+Identity-H\\s+yes"));
             QVERIFY2(fonts.contains(embedded), qPrintable(QLatin1String(name) + fonts));
@@ -324,7 +335,8 @@ private slots:
         QFile file(QStringLiteral(":/assets/fonts/DejaVuSans.ttf"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.size() > 500000);
-        const PdfResult result = PrintService::buildMarkdownDocument(QStringLiteral("Plain **bold** *italic*"), {});
+        const PdfResult result =
+            PrintService::buildMarkdownDocument(QStringLiteral("Plain **bold** *italic*"), {});
         QVERIFY2(result.pdf.size() < 100000, qPrintable(QString::number(result.pdf.size())));
     }
 
@@ -337,14 +349,16 @@ private slots:
                                         QStringLiteral("\n```\n\noutro\n"));
         QVERIFY(pdf.pages() >= 3);
         QString missing;
-        QVERIFY2(inOrder(pdf.text(), QStringList{QStringLiteral("intro")} + lines + QStringList{QStringLiteral("outro")},
+        QVERIFY2(inOrder(pdf.text(),
+                         QStringList{QStringLiteral("intro")} + lines + QStringList{QStringLiteral("outro")},
                          &missing),
                  qPrintable(missing));
     }
 
     void gfmSpecExports()
     {
-        QFile file(QString::fromLocal8Bit(qgetenv("QUILLORY_SHARED_TESTDATA")) + QStringLiteral("/gfm/spec.txt"));
+        QFile file(QString::fromLocal8Bit(qgetenv("QUILLORY_SHARED_TESTDATA")) +
+                   QStringLiteral("/gfm/spec.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString markdown = QString::fromUtf8(file.readAll());
         const PdfResult result = PrintService::buildMarkdownDocument(markdown, QStringLiteral("spec.txt"));
