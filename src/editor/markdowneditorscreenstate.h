@@ -6,7 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QStringList>
 #include <QTimer>
@@ -21,10 +23,14 @@ class QKeyEvent;
 class QPlainTextEdit;
 class QLineEdit;
 class QScrollBar;
+class QTextBlock;
+class QUrl;
 
 namespace quillory {
 
 class AppWindow;
+class PreviewView;
+class PreviewFindPanel;
 
 // What the root object hands the screen: the command-line arguments, whether the
 // theme is dark, and the theme toggle.
@@ -184,11 +190,59 @@ public:
     void clearPreviewFind();
     // The preview's vertical scroll bar; nullptr while the preview is not laid out.
     QScrollBar *previewScrollBar() const;
+    // Selects all text of the preview (Ctrl+A in view mode, the context menu).
+    void selectAllPreview();
+    // Forgets the preview selection (mode switch, document replacement).
+    void clearPreviewSelection();
+    // Follows a link target of the preview (a tap, or tests).
+    QCoro::Task<> openPreviewLink(QString href);
+
+    PreviewView *previewView() const { return m_previewView; }
+    std::optional<QString> previewSelectionText() const { return m_previewSelectionText; }
+    bool hasPreviewSelection() const { return m_hasPreviewSelection; }
+    const QList<QRectF> &previewHighlightRects() const { return m_previewHighlightRects; }
+    int previewMatchCount() const { return int(m_previewMatches.size()); }
+    int currentPreviewMatch() const { return m_currentPreviewMatch; }
 
 private:
     QWidget *createPreviewPane();
     // The preview find panel, shown below the preview in view mode while the find panel is open.
     QWidget *createPreviewFindPanel();
+    void renderPreview();
+    void setPreviewSelectionText(const std::optional<QString> &text);
+    void setPreviewHighlightRects(const QList<QRectF> &rects);
+    void showPreviewContextMenu(const QPoint &globalPos);
+    void closePreviewFind();
+    void runPreviewFind(const QString &query);
+    void nextPreviewMatch();
+    void prevPreviewMatch();
+    void revealCurrentPreviewMatch();
+    void updatePreviewFindPanel();
+    QTextBlock previewParagraphAt(int index) const;
+    QCoro::Task<> openLinkedMarkdown(QString file, QString anchor);
+    QCoro::Task<> launchExternal(QUrl uri, QString text);
+    void scrollToAnchor(QString anchor);
+    QTextBlock findHeadingParagraph(const QString &slug) const;
+    void scrollToAnchorProportional(const QString &slug);
+    static QString slugify(const QString &text);
+
+    struct PreviewMatch
+    {
+        int paragraphIndex;
+        int start;
+        int end;
+    };
+
+    PreviewView *m_previewView = nullptr;
+    PreviewFindPanel *m_previewFindWidget = nullptr;
+    std::optional<QString> m_previewSelectionText;
+    bool m_hasPreviewSelection = false;
+    std::optional<QString> m_contextMenuSelectionText;
+    QList<QRectF> m_previewHighlightRects;
+    std::vector<PreviewMatch> m_previewMatches;
+    int m_currentPreviewMatch = -1;
+    // The preview shows m_markdownText as of this build; rebuilt when shown again.
+    bool m_previewStale = true;
 
     // (end of preview section)
 

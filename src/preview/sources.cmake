@@ -1,2 +1,16 @@
 # Files of this folder, added to the core (no widgets) or widgets library.
-target_sources(quillory_widgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pending_preview.cpp)
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/previewstyle.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewstyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewdocumentbuilder.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewdocumentbuilder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewimages.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewimages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewlinks.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewlinks.cpp)
+target_sources(quillory_widgets PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/previewview.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewfindpanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewfindpanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screenpreview.cpp)

@@ -1,0 +1,498 @@
+#include "preview/previewdocumentbuilder.h"
+
+#include <QElapsedTimer>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+namespace quillory {
+
+namespace {
+
+const QChar kLineSeparator(0x2028);
+
+bool isBlockTag(const MarkdownNode &node)
+{
+    if (!node.isElement())
+        return false;
+    static const QStringList tags = {u"p"_qs,  u"h1"_qs, u"h2"_qs,    u"h3"_qs,         u"h4"_qs,
+                                     u"h5"_qs, u"h6"_qs, u"pre"_qs,   u"blockquote"_qs, u"ul"_qs,
+                                     u"ol"_qs, u"hr"_qs, u"table"_qs, u"section"_qs,    u"li"_qs};
+    return tags.contains(node.tag);
+}
+
+QTextCharFormat withPixelSize(QTextCharFormat format, int pixels)
+{
+    format.setProperty(QTextFormat::FontPixelSize, pixels);
+    format.clearProperty(QTextFormat::FontPointSize);
+    return format;
+}
+
+} // namespace
+
+PreviewDocumentBuilder::PreviewDocumentBuilder(QTextDocument *document, PreviewStyle style)
+    : m_document(document), m_style(std::move(style))
+{}
+
+QTextCharFormat PreviewDocumentBuilder::baseCharFormat() const
+{
+    QTextCharFormat format = withPixelSize(QTextCharFormat(), PreviewStyle::kBodySize);
+    format.setForeground(m_style.text);
+    return format;
+}
+
+QTextCharFormat PreviewDocumentBuilder::placeholderFormat(const QTextCharFormat &base, const QColor &color)
+{
+    QTextCharFormat format = base;
+    format.setFontItalic(true);
+    format.setForeground(color);
+    return format;
+}
+
+QString PreviewDocumentBuilder::readableText(QString text)
+{
+    text.replace(kLineSeparator, QLatin1Char('\n'));
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    text.remove(QChar(QChar::ObjectReplacementCharacter));
+    return text;
+}
+
+void PreviewDocumentBuilder::start(std::vector<MarkdownNode> nodes)
+{
+    m_nodes = std::move(nodes);
+    m_next = 0;
+    m_boxes.clear();
+    m_listDepth = 0;
+    m_pendingItem = nullptr;
+    if (!m_document)
+        return;
+    m_document->clear();
+    m_document->setUndoRedoEnabled(false);
+    m_cursor = QTextCursor(m_document);
+    m_root = Context{};
+    m_root.fresh = true;
+    m_cursor.setBlockCharFormat(baseCharFormat());
+}
+
+bool PreviewDocumentBuilder::buildSome(int budgetMs)
+{
+    if (!m_document) {
+        m_next = m_nodes.size();
+        return true;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    m_cursor.beginEditBlock();
+    do {
+        if (m_next >= m_nodes.size())
+            break;
+        buildBlock(m_nodes[m_next++], m_root);
+    } while (timer.elapsed() < budgetMs);
+    m_cursor.endEditBlock();
+    if (isDone()) {
+        // The tree is no longer needed once it is built.
+        std::vector<MarkdownNode>().swap(m_nodes);
+        m_next = 0;
+        return true;
+    }
+    return false;
+}
+
+void PreviewDocumentBuilder::buildAll()
+{
+    while (!buildSome(1000)) {
+    }
+}
+
+QTextBlockFormat PreviewDocumentBuilder::paragraphFormat(const Context &context) const
+{
+    QTextBlockFormat format;
+    format.setBottomMargin(8);
+    format.setIndent(context.indent);
+    return format;
+}
+
+void PreviewDocumentBuilder::newBlock(Context &context, const QTextBlockFormat &blockFormat,
+                                      const QTextCharFormat &charFormat)
+{
+    if (context.fresh) {
+        m_cursor.setBlockFormat(blockFormat);
+        // Merged, not set: the first block of a table cell carries the cell's format.
+        m_cursor.mergeBlockCharFormat(charFormat);
+        context.fresh = false;
+    } else {
+        m_cursor.insertBlock(blockFormat, charFormat);
+    }
+    if (!m_pendingNumber.isEmpty()) {
+        m_cursor.insertText(m_pendingNumber, charFormat);
+        m_pendingNumber.clear();
+    }
+    if (m_pendingItem) {
+        // The first block of a list item carries the item's marker.
+        if (*m_pendingItem)
+            (*m_pendingItem)->add(m_cursor.block());
+        else
+            *m_pendingItem = m_cursor.createList(m_pendingListFormat);
+        m_pendingItem = nullptr;
+    }
+}
+
+// A block element that cannot be the first line of a list item (a nested list, a
+// box, a table, a rule) gets an empty first line so the item keeps its marker.
+void PreviewDocumentBuilder::settlePendingItem(Context &context)
+{
+    if (m_pendingItem || !m_pendingNumber.isEmpty())
+        newBlock(context, paragraphFormat(context), baseCharFormat());
+}
+
+void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context)
+{
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (isBlockTag(nodes[i]) || (nodes[i].isText() && context.topLevelText)) {
+            buildBlock(nodes[i], context);
+            continue;
+        }
+        // A run of inline content (a tight list item's text) is one paragraph.
+        size_t end = i;
+        while (end < nodes.size() && !isBlockTag(nodes[end]))
+            ++end;
+        QTextBlockFormat format = paragraphFormat(context);
+        if (m_pendingItem || !m_pendingNumber.isEmpty())
+            format.setBottomMargin(4);
+        newBlock(context, format, baseCharFormat());
+        for (size_t k = i; k < end; ++k)
+            buildInline(nodes[k], baseCharFormat());
+        i = end - 1;
+    }
+}
+
+void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &context)
+{
+    if (node.isText()) {
+        // Raw HTML at block level shows its source.
+        QString text = node.text;
+        while (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        if (text.isEmpty())
+            return;
+        newBlock(context, paragraphFormat(context), baseCharFormat());
+        insertText(text, baseCharFormat());
+        return;
+    }
+    const QString &tag = node.tag;
+    if (tag == u"p") {
+        QTextBlockFormat format = paragraphFormat(context);
+        if (m_pendingItem || !m_pendingNumber.isEmpty())
+            format.setBottomMargin(4);
+        newBlock(context, format, baseCharFormat());
+        buildInlines(node.children, baseCharFormat());
+    } else if (tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1] >= QLatin1Char('1') &&
+               tag[1] <= QLatin1Char('6')) {
+        const int level = tag[1].digitValue();
+        QTextBlockFormat format = paragraphFormat(context);
+        format.setHeadingLevel(level);
+        format.setTopMargin(level <= 2 ? 12 : 8);
+        format.setBottomMargin(level <= 2 ? 10 : 8);
+        QTextCharFormat charFormat = withPixelSize(baseCharFormat(), PreviewStyle::kHeadingSizes[level - 1]);
+        charFormat.setFontWeight(QFont::Bold);
+        newBlock(context, format, charFormat);
+        buildInlines(node.children, charFormat);
+    } else if (tag == u"pre") {
+        buildBox(node, BoxKind::Code, context);
+    } else if (tag == u"blockquote") {
+        buildBox(node, BoxKind::Quote, context);
+    } else if (tag == u"ul" || tag == u"ol") {
+        buildList(node, context);
+    } else if (tag == u"hr") {
+        buildRule(context);
+    } else if (tag == u"table") {
+        buildTable(node, context);
+    } else if (tag == u"section") {
+        buildRule(context);
+        buildBlocks(node.children, context);
+    } else if (tag == u"li") {
+        buildBlocks(node.children, context);
+    } else {
+        // Unknown block-level element: its content, as a paragraph.
+        newBlock(context, paragraphFormat(context), baseCharFormat());
+        buildInlines(node.children, baseCharFormat());
+    }
+}
+
+void PreviewDocumentBuilder::buildInlines(const std::vector<MarkdownNode> &nodes,
+                                          const QTextCharFormat &format)
+{
+    for (const auto &node : nodes)
+        buildInline(node, format);
+}
+
+void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharFormat &format)
+{
+    if (text.isEmpty())
+        return;
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), kLineSeparator);
+    lines.replace(QLatin1Char('\r'), QString());
+    m_cursor.insertText(lines, format);
+}
+
+void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const QTextCharFormat &format)
+{
+    if (node.isText()) {
+        insertText(node.text, format);
+        return;
+    }
+    const QString &tag = node.tag;
+    QTextCharFormat inner = format;
+    if (tag == u"strong") {
+        inner.setFontWeight(QFont::Bold);
+    } else if (tag == u"em") {
+        inner.setFontItalic(true);
+    } else if (tag == u"del") {
+        inner.setFontStrikeOut(true);
+    } else if (tag == u"code") {
+        inner = withPixelSize(inner, PreviewStyle::kCodeSize);
+        inner.setFontFamilies({QStringLiteral("monospace")});
+        inner.setFontStyleHint(QFont::TypeWriter);
+        inner.setFontFixedPitch(true);
+        inner.setBackground(m_style.codeBackground);
+        insertText(node.textContent(), inner);
+        return;
+    } else if (tag == u"a") {
+        inner.setAnchor(true);
+        inner.setAnchorHref(node.attribute(QStringLiteral("href")));
+        inner.setForeground(m_style.link);
+        const QString title = node.attribute(QStringLiteral("title"));
+        if (!title.isEmpty())
+            inner.setToolTip(title);
+    } else if (tag == u"br") {
+        m_cursor.insertText(QString(kLineSeparator), format);
+        return;
+    } else if (tag == u"img") {
+        if (m_imageHandler) {
+            m_imageHandler(m_cursor, node, format);
+        } else {
+            const QString alt = node.attribute(QStringLiteral("alt"));
+            insertText(alt.isEmpty() ? QStringLiteral("image not found") : alt,
+                       placeholderFormat(format, m_style.placeholderText));
+        }
+        return;
+    } else if (tag == u"input") {
+        QTextBlockFormat blockFormat = m_cursor.blockFormat();
+        blockFormat.setMarker(node.hasAttribute(QStringLiteral("checked"))
+                                  ? QTextBlockFormat::MarkerType::Checked
+                                  : QTextBlockFormat::MarkerType::Unchecked);
+        m_cursor.setBlockFormat(blockFormat);
+        return;
+    } else if (tag == u"sup") {
+        inner.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    }
+    buildInlines(node.children, inner);
+}
+
+void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &context)
+{
+    settlePendingItem(context);
+    const bool ordered = list.tag == u"ol";
+    QTextListFormat format;
+    format.setIndent(context.indent + 1);
+    if (ordered) {
+        format.setStyle(QTextListFormat::ListDecimal);
+        bool ok = false;
+        const int start = list.attribute(QStringLiteral("start")).toInt(&ok);
+        m_listStart = ok ? start : 1;
+    } else {
+        static const QTextListFormat::Style styles[] = {
+            QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare};
+        format.setStyle(styles[std::min(m_listDepth, 2)]);
+    }
+    ++m_listDepth;
+    QTextList *textList = nullptr;
+    // QTextList always counts from 1; another start number is written into the
+    // item's first line instead.
+    const bool numberAsText = ordered && m_listStart != 1;
+    int number = m_listStart;
+    Context itemContext{context.indent + 1, context.fresh, false};
+    for (const auto &item : list.children) {
+        if (!item.is(QLatin1String("li")))
+            continue;
+        if (numberAsText) {
+            m_pendingNumber = QString::number(number++) + QLatin1String(". ");
+        } else {
+            m_pendingListFormat = format;
+            m_pendingItem = &textList;
+        }
+        buildBlocks(item.children, itemContext);
+        settlePendingItem(itemContext); // an empty item still shows its marker
+    }
+    --m_listDepth;
+    context.fresh = itemContext.fresh;
+}
+
+void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Context &context)
+{
+    settlePendingItem(context);
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setMargin(0);
+    format.setBottomMargin(8);
+    format.setLeftMargin(context.indent * m_document->indentWidth());
+    format.setAlignment(Qt::AlignLeft);
+    format.setProperty(kBoxKindProperty, int(kind));
+    if (context.fresh)
+        makeSpacer();
+    QTextTable *table = m_cursor.insertTable(1, 1, format);
+    m_boxes.push_back({table, kind});
+
+    QTextTableCell cell = table->cellAt(0, 0);
+    QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+    if (kind == BoxKind::Code) {
+        cellFormat.setLeftPadding(12);
+        cellFormat.setRightPadding(12);
+        cellFormat.setTopPadding(10);
+        cellFormat.setBottomPadding(10);
+    } else {
+        cellFormat.setPadding(8);
+    }
+    cell.setFormat(cellFormat);
+    m_cursor = cell.firstCursorPosition();
+
+    Context inner{0, true, false};
+    if (kind == BoxKind::Code) {
+        QString text = node.textContent();
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        QTextCharFormat code = withPixelSize(baseCharFormat(), PreviewStyle::kCodeSize);
+        code.setFontFamilies({QStringLiteral("monospace")});
+        code.setFontStyleHint(QFont::TypeWriter);
+        code.setFontFixedPitch(true);
+        QTextBlockFormat blockFormat;
+        blockFormat.setNonBreakableLines(false);
+        newBlock(inner, blockFormat, code);
+        insertText(text, code);
+    } else {
+        buildBlocks(node.children, inner);
+        // The last block's bottom margin would only pad the box.
+        QTextBlockFormat last = m_cursor.blockFormat();
+        last.setBottomMargin(0);
+        m_cursor.setBlockFormat(last);
+    }
+    leaveTable(table, context);
+}
+
+void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &context)
+{
+    settlePendingItem(context);
+    struct Row
+    {
+        const MarkdownNode *row;
+        bool head;
+    };
+    std::vector<Row> rows;
+    int columns = 1;
+    for (const auto &section : table.children) {
+        if (!section.isElement())
+            continue;
+        const bool head = section.tag == u"thead";
+        for (const auto &row : section.children) {
+            if (!row.is(QLatin1String("tr")))
+                continue;
+            rows.push_back({&row, head});
+            int cells = 0;
+            for (const auto &cell : row.children)
+                cells += (cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) ? 1 : 0;
+            columns = std::max(columns, cells);
+        }
+    }
+    if (rows.empty())
+        return;
+
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setMargin(0);
+    format.setBottomMargin(8);
+    format.setLeftMargin(context.indent * m_document->indentWidth());
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints(
+        QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
+    if (context.fresh)
+        makeSpacer();
+    QTextTable *textTable = m_cursor.insertTable(int(rows.size()), columns, format);
+
+    for (int r = 0; r < int(rows.size()); ++r) {
+        int c = 0;
+        for (const auto &cell : rows[size_t(r)].row->children) {
+            if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) || c >= columns)
+                continue;
+            QTextTableCell textCell = textTable->cellAt(r, c++);
+            QTextTableCellFormat cellFormat = textCell.format().toTableCellFormat();
+            cellFormat.setLeftPadding(12);
+            cellFormat.setRightPadding(12);
+            cellFormat.setTopPadding(8);
+            cellFormat.setBottomPadding(8);
+            cellFormat.setBottomBorder(0.5);
+            cellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            cellFormat.setBottomBorderBrush(Qt::black);
+            textCell.setFormat(cellFormat);
+            m_cursor = textCell.firstCursorPosition();
+            QTextBlockFormat blockFormat;
+            const QString align = cell.attribute(QStringLiteral("align"));
+            if (align == u"center")
+                blockFormat.setAlignment(Qt::AlignHCenter);
+            else if (align == u"right")
+                blockFormat.setAlignment(Qt::AlignRight);
+            QTextCharFormat charFormat = baseCharFormat();
+            if (cell.tag == u"th")
+                charFormat.setFontWeight(QFont::Bold);
+            Context inner{0, true, false};
+            newBlock(inner, blockFormat, charFormat);
+            buildInlines(cell.children, charFormat);
+        }
+        // Cells the row does not have still get the row line.
+        for (; c < columns; ++c) {
+            QTextTableCell textCell = textTable->cellAt(r, c);
+            QTextTableCellFormat cellFormat = textCell.format().toTableCellFormat();
+            cellFormat.setBottomBorder(0.5);
+            cellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            cellFormat.setBottomBorderBrush(Qt::black);
+            textCell.setFormat(cellFormat);
+        }
+    }
+    leaveTable(textTable, context);
+}
+
+// Qt keeps a block before and after every table. It is reused by whatever comes next; until
+// then it is made as small as possible so it adds no visible gap.
+void PreviewDocumentBuilder::leaveTable(QTextTable *table, Context &context)
+{
+    m_cursor.setPosition(table->lastPosition() + 1);
+    makeSpacer();
+    context.fresh = true;
+}
+
+void PreviewDocumentBuilder::makeSpacer()
+{
+    QTextBlockFormat spacer;
+    spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    m_cursor.setBlockFormat(spacer);
+    m_cursor.setBlockCharFormat(withPixelSize(baseCharFormat(), 1));
+}
+
+void PreviewDocumentBuilder::buildRule(Context &context)
+{
+    settlePendingItem(context);
+    QTextBlockFormat format = paragraphFormat(context);
+    format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                       QTextLength(QTextLength::PercentageLength, 100));
+    newBlock(context, format, baseCharFormat());
+}
+
+} // namespace quillory

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "markdown/markdownnode.h"
+#include "preview/previewstyle.h"
+
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextListFormat>
+
+#include <functional>
+#include <vector>
+
+class QTextFrame;
+class QTextList;
+class QTextTable;
+
+namespace quillory {
+
+// Builds the rendered view's QTextDocument from the element tree with QTextCursor.
+//
+// Every paragraph, heading, list item, table cell and code block is one QTextBlock,
+// in document order; soft and hard line breaks are line separators (U+2028) inside
+// a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
+// pixel size in the block's char format. Code blocks and block quotes are 1x1
+// tables that are as wide as their content; their rounded fill is painted by the
+// view from boxes(). Links carry their target text as anchor href.
+//
+// The build can run in slices (buildSome) so a large document never blocks the
+// window for long; it appends at the end only, so what is built stays valid.
+class PreviewDocumentBuilder
+{
+public:
+    enum class BoxKind { Code = 1, Quote = 2 };
+    struct Box
+    {
+        QTextFrame *frame;
+        BoxKind kind;
+    };
+
+    // Property of a box table's format holding its BoxKind.
+    static constexpr int kBoxKindProperty = QTextFormat::UserProperty + 1;
+
+    // Inserts one image at the cursor with the given format (which carries the
+    // link anchor when the image sits in a link). Without a handler the image's
+    // placeholder text is inserted.
+    using ImageHandler =
+        std::function<void(QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format)>;
+
+    PreviewDocumentBuilder(QTextDocument *document, PreviewStyle style);
+
+    void setImageHandler(ImageHandler handler) { m_imageHandler = std::move(handler); }
+
+    // Clears the document and prepares to build these nodes.
+    void start(std::vector<MarkdownNode> nodes);
+    // Builds top-level nodes until `budgetMs` milliseconds have passed (at least
+    // one node). True when everything is built.
+    bool buildSome(int budgetMs);
+    void buildAll();
+    bool isDone() const { return m_next >= m_nodes.size(); }
+
+    const std::vector<Box> &boxes() const { return m_boxes; }
+
+    // Formats shared with the view (placeholders drawn after the build).
+    QTextCharFormat baseCharFormat() const;
+    static QTextCharFormat placeholderFormat(const QTextCharFormat &base, const QColor &color);
+
+    // Plain text of a selection or block, as a reader would copy it: line
+    // separators become line feeds, object characters (images) are dropped.
+    static QString readableText(QString text);
+
+private:
+    struct Context
+    {
+        int indent = 0;           // list nesting level for blocks inside items
+        bool fresh = false;       // the cursor sits in an empty block to be reused
+        bool topLevelText = true; // text nodes here are raw HTML blocks, not inline runs
+    };
+
+    void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context);
+    void buildBlock(const MarkdownNode &node, Context &context);
+    void newBlock(Context &context, const QTextBlockFormat &blockFormat, const QTextCharFormat &charFormat);
+    void buildInlines(const std::vector<MarkdownNode> &nodes, const QTextCharFormat &format);
+    void buildInline(const MarkdownNode &node, const QTextCharFormat &format);
+    void insertText(const QString &text, const QTextCharFormat &format);
+    void buildList(const MarkdownNode &list, Context &context);
+    void buildBox(const MarkdownNode &node, BoxKind kind, Context &context);
+    void buildTable(const MarkdownNode &table, Context &context);
+    void buildRule(Context &context);
+    void settlePendingItem(Context &context);
+    void leaveTable(QTextTable *table, Context &context);
+    void makeSpacer();
+    QTextBlockFormat paragraphFormat(const Context &context) const;
+
+    QPointer<QTextDocument> m_document;
+    PreviewStyle m_style;
+    ImageHandler m_imageHandler;
+    QTextCursor m_cursor;
+    std::vector<MarkdownNode> m_nodes;
+    size_t m_next = 0;
+    Context m_root;
+    std::vector<Box> m_boxes;
+    int m_listDepth = 0;
+    // Set while a list item waits for its first block: that block joins the list.
+    QTextList **m_pendingItem = nullptr;
+    QTextListFormat m_pendingListFormat;
+    // The number written at the start of the next item's first block, for ordered
+    // lists that do not start at 1.
+    QString m_pendingNumber;
+    int m_listStart = 1;
+};
+
+} // namespace quillory

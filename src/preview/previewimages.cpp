@@ -1,0 +1,331 @@
+#include "preview/previewimages.h"
+
+#include "preview/previewdocumentbuilder.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+
+namespace quillory {
+
+namespace {
+
+const QString kPendingPrefix = QStringLiteral("quillory-pending:");
+const QString kIconName = QStringLiteral("quillory-broken-image");
+
+} // namespace
+
+std::optional<QByteArray> decodeDataUri(const QString &uri)
+{
+    if (!uri.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype comma = uri.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return std::nullopt;
+    const QString header = uri.mid(5, comma - 5);
+    const QByteArray payload = uri.mid(comma + 1).toUtf8();
+    QByteArray bytes;
+    if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        auto result = QByteArray::fromBase64Encoding(QByteArray::fromPercentEncoding(payload),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+        if (!result)
+            return std::nullopt;
+        bytes = *result;
+    } else {
+        bytes = QByteArray::fromPercentEncoding(payload);
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+ImageSource resolveImageSource(const QString &source, const std::optional<QString> &documentFile)
+{
+    ImageSource result;
+    const QString address = source.section(QLatin1Char('#'), 0, 0);
+    if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        result.kind = ImageSource::Kind::Data;
+        result.data = decodeDataUri(address).value_or(QByteArray());
+        if (result.data.isEmpty())
+            result.kind = ImageSource::Kind::Unavailable;
+        return result;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        result.valid = false;
+        return result;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https") {
+        result.kind = ImageSource::Kind::Network;
+        result.url = url;
+        return result;
+    }
+    QUrl fileUrl;
+    if (scheme.isEmpty()) {
+        if (!documentFile)
+            return result;
+        fileUrl = QUrl::fromLocalFile(*documentFile).resolved(url);
+    } else if (scheme == u"file") {
+        fileUrl = url;
+    } else {
+        return result;
+    }
+    result.kind = ImageSource::Kind::File;
+    result.path = fileUrl.toLocalFile();
+    return result;
+}
+
+PreviewImages::PreviewImages(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+PreviewImages::~PreviewImages()
+{
+    for (QNetworkReply *reply : std::as_const(m_inFlight)) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+}
+
+void PreviewImages::resetPending()
+{
+    m_pending.clear();
+    m_placed.clear();
+    ++m_generation;
+}
+
+void PreviewImages::setMaxWidth(qreal width)
+{
+    if (qFuzzyCompare(width, m_maxWidth))
+        return;
+    m_maxWidth = width;
+    for (const Placed &placed : m_placed) {
+        QTextCursor cursor = placed.cursor;
+        cursor.setPosition(cursor.position() + 1, QTextCursor::KeepAnchor);
+        QTextImageFormat format = cursor.charFormat().toImageFormat();
+        if (!format.isValid())
+            continue;
+        const QSizeF size = fitted(placed.natural);
+        if (qFuzzyCompare(format.width(), size.width()))
+            continue;
+        format.setWidth(size.width());
+        format.setHeight(size.height());
+        cursor.setCharFormat(format);
+    }
+}
+
+QSizeF PreviewImages::fitted(QSizeF natural) const
+{
+    if (m_maxWidth > 0 && natural.width() > m_maxWidth)
+        return QSizeF(m_maxWidth, natural.height() * m_maxWidth / natural.width());
+    return natural;
+}
+
+QImage PreviewImages::decode(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    // Refuse before decoding: the declared size is what the decoder would allocate.
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+QImage PreviewImages::readFile(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxDownloadBytes || !file.open(QIODevice::ReadOnly))
+        return {};
+    return decode(file.readAll());
+}
+
+QImage PreviewImages::brokenImageIcon(const QColor &color)
+{
+    QImage icon(20, 20, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 1.6);
+    painter.setPen(pen);
+    // A picture frame with a mountain, torn along a diagonal.
+    QPainterPath frame;
+    frame.moveTo(3, 10);
+    frame.lineTo(3, 3);
+    frame.lineTo(17, 3);
+    frame.lineTo(17, 9);
+    frame.moveTo(17, 12);
+    frame.lineTo(17, 17);
+    frame.lineTo(3, 17);
+    frame.lineTo(3, 13);
+    painter.drawPath(frame);
+    painter.drawPolyline(
+        QPolygonF({QPointF(3, 13), QPointF(7, 9), QPointF(10, 12), QPointF(13, 8), QPointF(17, 12)}));
+    return icon;
+}
+
+void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format)
+{
+    const QString alt = image.attribute(QStringLiteral("alt"));
+    const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
+    if (!source.valid)
+        return; // not an address: an empty box
+    switch (source.kind) {
+    case ImageSource::Kind::Unavailable:
+        insertPlaceholder(cursor, alt, format);
+        return;
+    case ImageSource::Kind::Data: {
+        const QString key = QStringLiteral("quillory-data:") + QString::number(qHash(source.data), 16) +
+                            u':' + QString::number(source.data.size());
+        auto it = m_cache.constFind(key);
+        const QImage decoded = it != m_cache.constEnd() ? *it : decode(source.data);
+        m_cache.insert(key, decoded);
+        if (decoded.isNull())
+            insertPlaceholder(cursor, QString(), format);
+        else
+            insertLoaded(cursor, key, decoded, format);
+        return;
+    }
+    case ImageSource::Kind::File: {
+        // Files are read again on each build, so an edited picture shows up.
+        const QString key = QUrl::fromLocalFile(source.path).toString();
+        const QImage decoded = readFile(source.path);
+        if (decoded.isNull())
+            insertPlaceholder(cursor, QString(), format);
+        else
+            insertLoaded(cursor, key, decoded, format);
+        return;
+    }
+    case ImageSource::Kind::Network: {
+        const QString key = source.url.toString();
+        auto it = m_cache.constFind(key);
+        if (it != m_cache.constEnd()) {
+            if (it->isNull())
+                insertPlaceholder(cursor, QString(), format);
+            else
+                insertLoaded(cursor, key, *it, format);
+            return;
+        }
+        // A stand-in character that the arrival replaces.
+        QTextImageFormat waiting;
+        waiting.merge(format);
+        waiting.setName(kPendingPrefix + key);
+        waiting.setWidth(1);
+        waiting.setHeight(1);
+        cursor.insertImage(waiting);
+        // A cursor just before the stand-in: appending after it leaves it in place.
+        QTextCursor marker(cursor);
+        marker.setPosition(cursor.position() - 1);
+        m_pending.push_back({marker, key, format});
+        fetch(source.url);
+        return;
+    }
+    }
+}
+
+void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,
+                                 const QTextCharFormat &format)
+{
+    if (m_document && m_document->resource(QTextDocument::ImageResource, QUrl(key)).isNull())
+        m_document->addResource(QTextDocument::ImageResource, QUrl(key), image);
+    QTextImageFormat imageFormat;
+    imageFormat.merge(format);
+    imageFormat.setName(key);
+    const QSizeF size = fitted(image.size());
+    imageFormat.setWidth(size.width());
+    imageFormat.setHeight(size.height());
+    QTextCursor before(cursor);
+    cursor.insertImage(imageFormat);
+    before.setPosition(cursor.position() - 1);
+    m_placed.push_back({before, image.size()});
+}
+
+void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format)
+{
+    if (m_document && m_document->resource(QTextDocument::ImageResource, QUrl(kIconName)).isNull())
+        m_document->addResource(QTextDocument::ImageResource, QUrl(kIconName),
+                                brokenImageIcon(m_style.placeholderText));
+    QTextImageFormat icon;
+    icon.merge(format);
+    icon.setName(kIconName);
+    icon.setWidth(20);
+    icon.setHeight(20);
+    icon.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    cursor.insertImage(icon);
+    // The gap of 6 between icon and text.
+    QTextCharFormat gap = format;
+    gap.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    gap.setFontLetterSpacing(2);
+    cursor.insertText(QStringLiteral(" "), gap);
+    cursor.insertText(alt.isEmpty() ? QStringLiteral("image not found") : alt,
+                      PreviewDocumentBuilder::placeholderFormat(format, m_style.placeholderText));
+}
+
+void PreviewImages::fetch(const QUrl &url)
+{
+    const QString key = url.toString();
+    if (m_inFlight.contains(key))
+        return;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply *reply = m_network->get(request);
+    m_inFlight.insert(key, reply);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxDownloadBytes || total > kMaxDownloadBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishFetch(reply); });
+}
+
+void PreviewImages::finishFetch(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QString key = reply->request().url().toString();
+    m_inFlight.remove(key);
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError)
+        image = decode(reply->readAll());
+    m_cache.insert(key, image);
+
+    bool changed = false;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->key != key) {
+            ++it;
+            continue;
+        }
+        QTextCursor cursor = it->cursor;
+        const QTextCharFormat format = it->format;
+        it = m_pending.erase(it);
+        // The stand-in may have gone with an edit of the document.
+        cursor.setPosition(cursor.position() + 1, QTextCursor::KeepAnchor);
+        if (cursor.isNull() || cursor.selectedText() != QString(QChar::ObjectReplacementCharacter) ||
+            cursor.charFormat().toImageFormat().name() != kPendingPrefix + key)
+            continue;
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        if (image.isNull())
+            insertPlaceholder(cursor, QString(), format);
+        else
+            insertLoaded(cursor, key, image, format);
+        cursor.endEditBlock();
+        changed = true;
+    }
+    if (changed)
+        emit imagesChanged();
+}
+
+} // namespace quillory

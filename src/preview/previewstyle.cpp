@@ -1,0 +1,21 @@
+#include "preview/previewstyle.h"
+
+namespace quillory {
+
+PreviewStyle PreviewStyle::fromScheme(const ColorScheme &scheme)
+{
+    PreviewStyle style;
+    style.text = scheme.onSurface;
+    style.link = scheme.primary;
+    style.codeBackground =
+        scheme.surfaceContainerHigh.isValid() ? scheme.surfaceContainerHigh : scheme.surface;
+    style.quoteBackground =
+        scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface;
+    style.quoteBackground.setAlpha(153);
+    style.highlight = scheme.primary;
+    style.highlight.setAlphaF(0.35f);
+    style.placeholderText = scheme.onSurfaceVariant;
+    return style;
+}
+
+} // namespace quillory

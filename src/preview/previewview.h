@@ -1,0 +1,101 @@
+#pragma once
+
+#include "preview/previewdocumentbuilder.h"
+#include "preview/previewstyle.h"
+
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+class PreviewImages;
+
+// The rendered view (the scroll view with its padding; the screen puts the outer
+// margin around it): a read-only QTextBrowser whose document is built from the
+// Markdown tree in slices, with rounded boxes behind code blocks and quotes and a
+// highlight layer above the text that repaints on its own.
+//
+// Paragraph numbers are QTextBlock numbers of document(): every heading,
+// paragraph, list item, table cell and code block in document order.
+class PreviewView : public QTextBrowser
+{
+    Q_OBJECT
+public:
+    static constexpr int kMargin = 8;
+    static constexpr int kPadding = 8;
+
+    explicit PreviewView(QWidget *parent = nullptr);
+    ~PreviewView() override;
+
+    void setPreviewStyle(const PreviewStyle &style);
+    const PreviewStyle &previewStyle() const { return m_style; }
+    // Rebuilds the document from Markdown. The first slice is built at once, the
+    // rest on later turns of the event loop; buildFinished() tells when it is whole.
+    void setMarkdown(const QString &markdown, const std::optional<QString> &documentFile);
+    bool isBuilding() const { return m_building; }
+    // Builds whatever is left now.
+    void finishBuild();
+
+    // Highlight rectangles in document coordinates.
+    void setHighlightRects(const QList<QRectF> &rects);
+    const QList<QRectF> &highlightRects() const { return m_highlightRects; }
+
+    // The selection as a reader would copy it; none without a selection.
+    std::optional<QString> selectionText() const;
+
+    // Boxes of a character range of a block, one per line fragment, in document
+    // coordinates.
+    QList<QRectF> rangeRects(const QTextBlock &block, int start, int end) const;
+    QRectF blockRect(const QTextBlock &block) const;
+
+    PreviewImages *images() const { return m_images; }
+
+signals:
+    void linkActivated(const QString &href);
+    void selectionTextChanged(const std::optional<QString> &text);
+    // The secondary button went down over the view (before the view handles it).
+    void secondaryButtonPressed();
+    void contextMenuWanted(const QPoint &globalPos);
+    void buildFinished();
+    void shown();
+    // The palette the view inherits changed (the theme may have changed).
+    void paletteMayHaveChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildSlice();
+    void restoreScroll();
+    void placeHighlightLayer();
+    int imageWidthLimit() const;
+    QRectF boxRect(QTextFrame *frame) const;
+
+    class HighlightLayer;
+
+    PreviewStyle m_style;
+    std::unique_ptr<PreviewDocumentBuilder> m_builder;
+    PreviewImages *m_images = nullptr;
+    HighlightLayer *m_highlightLayer = nullptr;
+    QList<QRectF> m_highlightRects;
+    QTimer m_sliceTimer;
+    bool m_building = false;
+    // The offset to keep across a rebuild, applied once the document is tall enough
+    // unless someone else moved the view meanwhile (m_lastSeenScroll tells).
+    int m_restoreScroll = -1;
+    int m_lastSeenScroll = 0;
+    QString m_pressAnchor;
+    QPoint m_pressPos;
+};
+
+} // namespace quillory

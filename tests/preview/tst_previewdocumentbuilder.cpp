@@ -1,0 +1,229 @@
+#include "documentdump.h"
+#include "markdown/markdownparser.h"
+#include "preview/previewdocumentbuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+using namespace quillory;
+
+namespace {
+
+QTextDocument *renderInto(QTextDocument *document, const QString &markdown)
+{
+    PreviewDocumentBuilder builder(document, PreviewStyle::fromScheme(ColorScheme::light()));
+    builder.start(MarkdownParser::parse(markdown));
+    builder.buildAll();
+    return document;
+}
+
+QString render(const QString &markdown)
+{
+    QTextDocument document;
+    return testdump::dumpDocument(renderInto(&document, markdown));
+}
+
+// cmark-gfm's own HTML for a snippet, reduced to its words.
+QStringList htmlWords(const QByteArray &markdown)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    const int options = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE;
+    cmark_parser *parser = cmark_parser_new(options);
+    for (const char *name : {"table", "strikethrough", "autolink", "tasklist"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, markdown.constData(), size_t(markdown.size()));
+    cmark_node *document = cmark_parser_finish(parser);
+    char *html = cmark_render_html(document, options, cmark_parser_get_syntax_extensions(parser));
+    QString text = QString::fromUtf8(html);
+    free(html);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    // Raw HTML passes through as text in the preview, so only the tags cmark
+    // itself wrote are dropped; entity references are decoded like the preview's.
+    static const QRegularExpression generated(QStringLiteral(
+        "</"
+        "?(p|h[1-6]|pre|code|blockquote|ul|ol|li|hr|table|thead|tbody|tr|th|td|strong|em|del|a|br|img|input|"
+        "sup|section)( [^>]*)?/?>"));
+    text.remove(generated);
+    text.replace(u"&lt;"_qs, u"<"_qs).replace(u"&gt;"_qs, u">"_qs).replace(u"&quot;"_qs, u"\""_qs);
+    text.replace(u"&amp;"_qs, u"&"_qs);
+    QStringList words;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z0-9]{2,}"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words << it.next().captured();
+    return words;
+}
+
+} // namespace
+
+class TestPreviewDocumentBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructs_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("headings and body sizes")
+            << u"# One\n## Two\n### Three\n#### Four\nbody"_qs
+            << u"|h1|[32px,b One]\n|h2|[24px,b Two]\n|h3|[20px,b Three]\n|h4|[b Four]\n|body"_qs;
+        QTest::newRow("soft break stays a line break") << u"first\nsecond"_qs << u"|first\\nsecond"_qs;
+        QTest::newRow("inline styles")
+            << u"**b** *i* ~~d~~ `c` [l](x.md)"_qs << u"|[b b] [i i] [s d] [15px,mono c] [href=x.md l]"_qs;
+        QTest::newRow("link inside strong keeps both") << u"**[a](#x)**"_qs << u"|[b,href=#x a]"_qs;
+        QTest::newRow("nested lists") << u"- a\n  - b\n    - c\n- d"_qs
+                                      << u"|list1:disc|a\n|list2:circle|b\n|list3:square|c\n|list1:disc|d"_qs;
+        QTest::newRow("ordered list from 1") << u"1. a\n2. b"_qs << u"|list1:1|a\n|list1:1|b"_qs;
+        QTest::newRow("ordered list from 5 writes its numbers")
+            << u"5. a\n6. b"_qs << u"|indent1|5. a\n|indent1|6. b"_qs;
+        QTest::newRow("task list") << u"- [x] done\n- [ ] todo"_qs
+                                   << u"|list1:disc,checked|done\n|list1:disc,unchecked|todo"_qs;
+        QTest::newRow("loose item with two paragraphs")
+            << u"- a\n\n  more\n- b"_qs << u"|list1:disc|a\n|indent1|more\n|list1:disc|b"_qs;
+        QTest::newRow("code block in a box, last line feed dropped")
+            << u"```\nx = 1\n  y\n```"_qs << u"|\ncode-box\n  |[15px,mono x = 1\\n  y]\n|"_qs;
+        QTest::newRow("quote box with its blocks") << u"> a\n>\n> b"_qs << u"|\nquote-box\n  |a\n  |b\n|"_qs;
+        QTest::newRow("table with head, alignment and missing cells")
+            << u"| a | b |\n|:-:|--:|\n| 1 |\n"_qs
+            << u"|\ntable 2x2\n  |center|[b a]\n  |right|[b b]\n  |center|1\n  |right|\n|"_qs;
+        QTest::newRow("rule") << u"a\n\n***\n\nb"_qs << u"|a\n|rule|\n|b"_qs;
+        QTest::newRow("footnotes after a rule")
+            << u"x[^n]\n\n[^n]: note"_qs << u"|x[sup,href=#fn-1 1]\n|rule|\n|list1:1|note"_qs;
+        QTest::newRow("raw html shows its source") << u"<div>\nhi\n</div>"_qs << u"|<div>\\nhi\\n</div>"_qs;
+        QTest::newRow("image without handler shows its alt") << u"![a cat](c.png)"_qs << u"|[i a cat]"_qs;
+        QTest::newRow("list holding a code block")
+            << u"- item\n\n  ```\n  x\n  ```"_qs << u"|list1:disc|item\ncode-box\n  |[15px,mono x]\n|"_qs;
+        QTest::newRow("list item starting with a list") << u"- - a"_qs << u"|list1:disc|\n|list2:circle|a"_qs;
+    }
+
+    void constructs()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, expected);
+        QCOMPARE(render(markdown), expected);
+    }
+
+    void tableFormats()
+    {
+        QTextDocument document;
+        renderInto(&document, u"| a | b | c |\n|---|---|---|\n| 1 | 2 | 3 |"_qs);
+        QTextTable *table = nullptr;
+        for (auto it = document.rootFrame()->begin(); !it.atEnd() && !table; ++it)
+            table = qobject_cast<QTextTable *>(it.currentFrame());
+        QVERIFY(table);
+        const auto widths = table->format().columnWidthConstraints();
+        QCOMPARE(widths.size(), 3);
+        for (const auto &width : widths)
+            QCOMPARE(width.rawValue(), 100.0 / 3);
+        QCOMPARE(table->format().border(), 0.0);
+        const QTextTableCellFormat cell = table->cellAt(1, 1).format().toTableCellFormat();
+        QCOMPARE(cell.bottomBorder(), 0.5);
+        QCOMPARE(cell.topBorder(), 0.0);
+        QCOMPARE(cell.leftBorder(), 0.0);
+        QCOMPARE(cell.leftPadding(), 12.0);
+        QCOMPARE(cell.topPadding(), 8.0);
+        QCOMPARE(cell.bottomBorderBrush().color(), QColor(Qt::black));
+    }
+
+    void codeBoxPaddingAndColours()
+    {
+        QTextDocument document;
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::dark_()));
+        builder.start(MarkdownParser::parse(u"```\ncode\n```\n\n> q"_qs));
+        builder.buildAll();
+        QCOMPARE(builder.boxes().size(), size_t(2));
+        auto *code = qobject_cast<QTextTable *>(builder.boxes()[0].frame);
+        QVERIFY(code);
+        const QTextTableCellFormat cell = code->cellAt(0, 0).format().toTableCellFormat();
+        QCOMPARE(cell.leftPadding(), 12.0);
+        QCOMPARE(cell.rightPadding(), 12.0);
+        QCOMPARE(cell.topPadding(), 10.0);
+        QCOMPARE(cell.bottomPadding(), 10.0);
+        const QTextBlock block = code->cellAt(0, 0).firstCursorPosition().block();
+        QCOMPARE(block.charFormat().fontFamilies().toStringList(), QStringList{u"monospace"_qs});
+        QCOMPARE(block.begin().fragment().charFormat().foreground().color(), ColorScheme::dark_().onSurface);
+        const PreviewStyle style = PreviewStyle::fromScheme(ColorScheme::dark_());
+        QCOMPARE(style.quoteBackground.alpha(), 153);
+        QCOMPARE(style.codeBackground, ColorScheme::dark_().surfaceContainerHigh);
+    }
+
+    void slicedBuildMatchesWholeBuild()
+    {
+        QString markdown;
+        for (int i = 0; i < 400; ++i)
+            markdown += QStringLiteral("## Part %1\n\ntext *%1*\n\n- a\n- b\n\n```\ncode\n```\n\n").arg(i);
+        const QString whole = render(markdown);
+        QTextDocument document;
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+        builder.start(MarkdownParser::parse(markdown));
+        int slices = 0;
+        while (!builder.buildSome(0))
+            ++slices;
+        QVERIFY(slices > 10);
+        QCOMPARE(testdump::dumpDocument(&document), whole);
+    }
+
+    void readableTextForCopying()
+    {
+        QCOMPARE(PreviewDocumentBuilder::readableText(u"a\u2028b\u00a0c\ufffc"_qs), u"a\nb c"_qs);
+    }
+
+    // Every example of the GFM specification renders, and what a reader sees holds
+    // the words of cmark-gfm's own HTML for it.
+    void gfmExamples_data()
+    {
+        QTest::addColumn<QByteArray>("markdown");
+        const QString root = QString::fromLocal8Bit(qgetenv("QUILLORY_SHARED_TESTDATA")) + u"/gfm/"_qs;
+        int files = 0;
+        for (const QString &name : {u"spec.txt"_qs, u"extensions.txt"_qs}) {
+            QFile file(root + name);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            ++files;
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            const QByteArray fence = QByteArray(32, '`') + " example";
+            int example = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (!lines[i].startsWith(fence))
+                    continue;
+                QByteArray markdown;
+                qsizetype j = i + 1;
+                for (; j < lines.size() && lines[j] != "."; ++j)
+                    markdown += lines[j] + '\n';
+                markdown.replace("\xe2\x86\x92", "\t");
+                ++example;
+                QTest::newRow(qPrintable(QStringLiteral("%1 #%2").arg(name).arg(example))) << markdown;
+                while (j < lines.size() && !lines[j].startsWith(QByteArray(32, '`')))
+                    ++j;
+                i = j;
+            }
+        }
+        QVERIFY2(files == 2, "the GFM spec files are missing");
+    }
+
+    void gfmExamples()
+    {
+        QFETCH(QByteArray, markdown);
+        QTextDocument document;
+        renderInto(&document, QString::fromUtf8(markdown));
+        QString plain;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            plain += block.text() + QLatin1Char(' ');
+        // Image descriptions show only as alt text of placeholders, and link
+        // targets never show; both still appear in the HTML attributes, which the
+        // word list does not include.
+        for (const QString &word : htmlWords(markdown))
+            QVERIFY2(plain.contains(word), qPrintable(word + u" missing from: "_qs + plain));
+    }
+};
+
+QTEST_MAIN(TestPreviewDocumentBuilder)
+#include "tst_previewdocumentbuilder.moc"

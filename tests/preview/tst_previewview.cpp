@@ -1,0 +1,306 @@
+#include "preview/previewimages.h"
+#include "preview/previewview.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+using namespace quillory;
+
+namespace {
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : data) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray &type, const QByteArray &payload)
+{
+    QByteArray out;
+    auto be32 = [&out](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((v >> shift) & 0xFF);
+    };
+    be32(quint32(payload.size()));
+    out += type + payload;
+    const quint32 crc = crc32(type + payload);
+    be32(crc);
+    return out;
+}
+
+// A few hundred bytes declaring a 50 000 x 50 000 picture.
+QByteArray pngBomb()
+{
+    QByteArray header;
+    auto be32 = [&header](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += char((v >> shift) & 0xFF);
+    };
+    be32(50000);
+    be32(50000);
+    header += char(8); // bit depth
+    header += char(2); // truecolour
+    header += QByteArray(3, '\0');
+    const QByteArray zeros = qCompress(QByteArray(64 * 1024, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zeros) +
+           chunk("IEND", {});
+}
+
+QString documentText(PreviewView &view)
+{
+    return view.document()->toPlainText();
+}
+
+int imageCount(PreviewView &view, QSize *lastSize = nullptr)
+{
+    int count = 0;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && !format.toImageFormat().name().startsWith(u"quillory-broken"_qs)) {
+                ++count;
+                if (lastSize)
+                    *lastSize =
+                        QSize(int(format.toImageFormat().width()), int(format.toImageFormat().height()));
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestPreviewView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void imageSources_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<QString>("text");
+        const QString png = QString::fromLatin1(pngBytes(30, 20).toBase64());
+        QTest::newRow("data base64") << u"![x](data:image/png;base64,"_qs + png + u")"_qs << false << 1
+                                     << QString();
+        QTest::newRow("data percent-encoded")
+            << u"![x](data:image/png,"_qs + QString::fromLatin1(pngBytes(30, 20).toPercentEncoding()) +
+                   u")"_qs
+            << false << 1 << QString();
+        QTest::newRow("data without payload")
+            << u"![alt](data:image/png;base64,)"_qs << false << 0 << u"alt"_qs;
+        QTest::newRow("relative next to saved document") << u"![x](logo.png)"_qs << true << 1 << QString();
+        QTest::newRow("size suffix ignored") << u"![x](logo.png#10x10)"_qs << true << 1 << QString();
+        QTest::newRow("file uri") << u"![x](file://DIR/logo.png)"_qs << false << 1 << QString();
+        QTest::newRow("relative in unsaved document")
+            << u"![the logo](logo.png)"_qs << false << 0 << u"the logo"_qs;
+        QTest::newRow("missing file") << u"![the logo](nothere.png)"_qs << true << 0 << u"image not found"_qs;
+        QTest::newRow("drive letter reads as a scheme")
+            << u"![drive](C:/pics/logo.png)"_qs << true << 0 << u"drive"_qs;
+        QTest::newRow("other scheme") << u"![ftp](ftp://host/logo.png)"_qs << true << 0 << u"ftp"_qs;
+        QTest::newRow("not an image") << u"![x](notes.txt)"_qs << true << 0 << u"image not found"_qs;
+        QTest::newRow("decompression bomb") << u"![x](bomb.png)"_qs << true << 0 << u"image not found"_qs;
+    }
+
+    void imageSources()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(bool, saved);
+        QFETCH(int, images);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QFile logo(dir.filePath(u"logo.png"_qs));
+        QVERIFY(logo.open(QIODevice::WriteOnly));
+        logo.write(pngBytes(40, 30));
+        logo.close();
+        QFile notes(dir.filePath(u"notes.txt"_qs));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("just text");
+        notes.close();
+        QFile bomb(dir.filePath(u"bomb.png"_qs));
+        QVERIFY(bomb.open(QIODevice::WriteOnly));
+        bomb.write(pngBomb());
+        bomb.close();
+
+        markdown.replace(u"DIR"_qs, dir.path());
+        PreviewView view;
+        view.resize(600, 400);
+        view.setMarkdown(markdown, saved ? std::optional<QString>(dir.filePath(u"doc.md"_qs)) : std::nullopt);
+        view.finishBuild();
+        QCOMPARE(imageCount(view), images);
+        if (!text.isEmpty())
+            QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
+    }
+
+    void bombIsRefusedBeforeDecoding()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(PreviewImages::decode(pngBomb()).isNull());
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(PreviewImages::decode(pngBytes(3, 2)).size(), QSize(3, 2));
+    }
+
+    void wideImagesShrinkToTheView()
+    {
+        PreviewView view;
+        view.resize(300, 300);
+        view.setMarkdown(u"![w](data:image/png;base64,"_qs +
+                             QString::fromLatin1(pngBytes(2000, 100).toBase64()) + u")"_qs,
+                         std::nullopt);
+        QSize size;
+        QCOMPARE(imageCount(view, &size), 1);
+        QVERIFY(size.width() < 300);
+        QCOMPARE(size.height(), qRound(100.0 * size.width() / 2000));
+    }
+
+    void failedWebImageShowsPlaceholder()
+    {
+        PreviewView view;
+        // Nothing listens on port 1: the request fails at once.
+        view.setMarkdown(u"before ![web](http://127.0.0.1:1/x.png) after"_qs, std::nullopt);
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(documentText(view).contains(u"image not found"_qs));
+        QVERIFY(documentText(view).contains(u"before"_qs));
+        QVERIFY(documentText(view).endsWith(u"after"_qs));
+    }
+
+    void selectionIsReadableText()
+    {
+        PreviewView view;
+        view.setMarkdown(u"one\ntwo\n\n**three**"_qs, std::nullopt);
+        QSignalSpy spy(&view, &PreviewView::selectionTextChanged);
+        view.selectAll();
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(view.selectionText().value(), u"one\ntwo\nthree"_qs);
+        QTextCursor cursor = view.textCursor();
+        cursor.clearSelection();
+        view.setTextCursor(cursor);
+        QVERIFY(!view.selectionText());
+    }
+
+    void wrappedRangeGivesOneRectPerLine()
+    {
+        PreviewView view;
+        view.resize(240, 400);
+        view.show();
+        QString words;
+        for (int i = 0; i < 20; ++i)
+            words += u"word "_qs;
+        view.setMarkdown(words, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QTextBlock block = view.document()->firstBlock();
+        QVERIFY(block.layout()->lineCount() > 2);
+        const QTextLine first = block.layout()->lineAt(0);
+        const int split = first.textStart() + first.textLength();
+        const auto rects = view.rangeRects(block, split - 3, split + 3);
+        QCOMPARE(rects.size(), 2);
+        QVERIFY(rects[1].top() > rects[0].top());
+        QCOMPARE(view.rangeRects(block, 0, 4).size(), 1);
+    }
+
+    void linkTapReportsTheRawTarget()
+    {
+        PreviewView view;
+        view.resize(400, 200);
+        view.show();
+        view.setMarkdown(u"[a link](other%20file.md#Part)"_qs, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy spy(&view, &PreviewView::linkActivated);
+        const QTextBlock block = view.document()->firstBlock();
+        const QRectF rect = view.rangeRects(block, 1, 2).value(0);
+        const QPoint point = rect.center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toString(), u"other%20file.md#Part"_qs);
+    }
+
+    // The boxes behind code and quotes are painted by the view, under the text.
+    void paintsBoxesInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void paintsBoxesInBothThemes()
+    {
+        QFETCH(bool, dark);
+        const ColorScheme scheme = dark ? ColorScheme::dark_() : ColorScheme::light();
+        PreviewView view;
+        view.setPalette(scheme.palette());
+        const PreviewStyle style = PreviewStyle::fromScheme(scheme);
+        view.setPreviewStyle(style);
+        view.resize(700, 1100);
+        view.show();
+        view.setMarkdown(
+            u"# Heading one\n\nA paragraph with **bold**, *italic*, ~~gone~~, `code` and a [link](#x).\n"
+            "Second line of the same paragraph.\n\n## Lists\n\n- one\n- two\n  - nested\n- [x] done\n- [ ] "
+            "todo\n\n"
+            "3. three\n4. four\n\n```\nint main() {\n    return 0;\n}\n```\n\n> A quote\n> over two lines\n\n"
+            "| Left | Centre | Right |\n|:-----|:------:|------:|\n| a | b | c |\n| longer cell | x | y "
+            "|\n\n---\n\n"
+            "Footnote here[^1].\n\n![missing](nothere.png)\n\n[^1]: The note.\n"_qs,
+            std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage shot = view.grab().toImage();
+        const QString dir = QString::fromLocal8Bit(qgetenv("QUILLORY_PREVIEW_SHOT"));
+        if (!dir.isEmpty())
+            shot.save(dir + (dark ? u"/preview-dark.png"_qs : u"/preview-light.png"_qs));
+        // Find the code block's text and look just left of it, inside the padding.
+        QTextBlock code;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().startsWith(u"int main"_qs))
+                code = block;
+        }
+        QVERIFY(code.isValid());
+        const QRectF rect = view.blockRect(code);
+        const QPoint inside =
+            view.viewport()->mapTo(&view, QPoint(int(rect.left()) - 6, int(rect.top()) + 4));
+        const QColor painted = shot.pixelColor(inside * shot.devicePixelRatio());
+        QCOMPARE(painted.rgb(), style.codeBackground.rgb());
+    }
+
+    void largeDocumentBuildsInSlices()
+    {
+        QString markdown;
+        for (int i = 0; i < 3000; ++i)
+            markdown += QStringLiteral("## Part %1\n\nSome *text* for part %1.\n\n- a\n- b\n\n").arg(i);
+        PreviewView view;
+        view.resize(600, 400);
+        view.show();
+        view.setMarkdown(markdown, std::nullopt);
+        QSignalSpy finished(&view, &PreviewView::buildFinished);
+        if (view.isBuilding())
+            QVERIFY(finished.wait(30000));
+        QVERIFY(documentText(view).contains(u"Part 2999"_qs));
+    }
+};
+
+QTEST_MAIN(TestPreviewView)
+#include "tst_previewview.moc"
