@@ -1,0 +1,214 @@
+#include "app/appwindow.h"
+#include "editor/markdowneditorscreenstate.h"
+#include "preview/previewfindpanel.h"
+#include "preview/previewview.h"
+#include "support/testplatform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillory;
+
+class TestPreviewScreen : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<AppWindow> m_window;
+    MarkdownEditorScreenState *m_screen = nullptr;
+
+    PreviewFindPanel *panel() const { return m_screen->findChild<PreviewFindPanel *>(); }
+    QString counter() const { return panel()->findChild<QLabel *>(u"previewFindCounter"_qs)->text(); }
+
+    QPushButton *button(const QString &label) const
+    {
+        for (QPushButton *candidate : panel()->findChildren<QPushButton *>()) {
+            if (candidate->text() == label)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    void search(const QString &query)
+    {
+        QLineEdit *field = panel()->searchField();
+        field->setText(query);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_platform = std::make_unique<TestPlatform>();
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(900, 600);
+        m_screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, m_window.get());
+        m_window->setPage(m_screen);
+        m_screen->start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(!m_screen->previewView()->document()->isEmpty());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_platform.reset();
+    }
+
+    void rendersTheDocument()
+    {
+        const QString text = m_screen->previewView()->document()->toPlainText();
+        QVERIFY(text.contains(u"Welcome to Quillory"_qs));
+        QVERIFY(!text.contains(u"#"_qs));
+        QVERIFY(m_screen->previewScrollBar());
+    }
+
+    void findCountsWrapsAndHighlights()
+    {
+        m_screen->showPreviewFind();
+        QVERIFY(panel()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), panel()->searchField());
+        QCOMPARE(counter(), u"No matches found"_qs);
+
+        // "viewer", "View/Edit" and "view it": case is ignored.
+        search(u"VIEW"_qs);
+        QCOMPARE(m_screen->previewMatchCount(), 3);
+        QCOMPARE(counter(), u"Match 1 of 3"_qs);
+        QTRY_COMPARE(m_screen->previewHighlightRects().size(), 1);
+        const QRectF first = m_screen->previewHighlightRects().first();
+        QVERIFY(first.width() > 10);
+
+        QSignalSpy rects(m_screen, &MarkdownEditorScreenState::previewHighlightRectsChanged);
+        button(u"Find"_qs)->click();
+        QCOMPARE(counter(), u"Match 1 of 3"_qs);
+        button(u"Next"_qs)->click();
+        QCOMPARE(counter(), u"Match 2 of 3"_qs);
+        button(u"Next"_qs)->click();
+        button(u"Next"_qs)->click();
+        QCOMPARE(counter(), u"Match 1 of 3"_qs);
+        button(u"Previous"_qs)->click();
+        QCOMPARE(counter(), u"Match 3 of 3"_qs);
+        QTRY_VERIFY(!rects.isEmpty());
+        QTRY_VERIFY(m_screen->previewHighlightRects().value(0) != first);
+
+        search(u"nothing like this"_qs);
+        QCOMPARE(counter(), u"No matches found"_qs);
+        QTRY_VERIFY(m_screen->previewHighlightRects().isEmpty());
+        QVERIFY(!button(u"Next"_qs)->isEnabled());
+        QVERIFY(!button(u"Previous"_qs)->isEnabled());
+        QVERIFY(button(u"Find"_qs)->isEnabled());
+
+        // Markup is not searchable; a phrase across a bold word would be.
+        search(u"# Welcome"_qs);
+        QCOMPARE(m_screen->previewMatchCount(), 0);
+
+        search(u"markdown"_qs);
+        QCOMPARE(m_screen->previewMatchCount(), 2);
+        button(u"Close"_qs)->click();
+        QVERIFY(!panel()->isVisible());
+        QCOMPARE(m_screen->previewMatchCount(), 0);
+        QVERIFY(m_screen->previewHighlightRects().isEmpty());
+        QTRY_VERIFY(m_screen->hasFocus());
+
+        m_screen->showPreviewFind();
+        QVERIFY(panel()->searchField()->text().isEmpty());
+    }
+
+    void selectionCopyAndContextMenu()
+    {
+        QSignalSpy has(m_screen, &MarkdownEditorScreenState::hasPreviewSelectionChanged);
+        QVERIFY(!m_screen->copyPreviewSelection());
+
+        PreviewView *view = m_screen->previewView();
+        // Right click without a selection: only "Select all".
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        emit view->contextMenuWanted(view->mapToGlobal(QPoint(20, 20)));
+        QMenu *menu = m_screen->findChild<QMenu *>();
+        QVERIFY(menu);
+        QStringList labels;
+        for (QAction *action : menu->actions())
+            labels << action->text();
+        QCOMPARE(labels, QStringList{u"Select all"_qs});
+        menu->actions().first()->trigger();
+        menu->close();
+        QTRY_VERIFY(!m_screen->findChild<QMenu *>());
+
+        QVERIFY(m_screen->hasPreviewSelection());
+        QCOMPARE(has.size(), 1);
+        const QString selected = m_screen->previewSelectionText().value();
+        QVERIFY(selected.startsWith(u"Welcome to Quillory\nA lightweight"_qs));
+
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        emit view->contextMenuWanted(view->mapToGlobal(QPoint(20, 20)));
+        menu = m_screen->findChild<QMenu *>();
+        labels.clear();
+        for (QAction *action : menu->actions())
+            labels << action->text();
+        QCOMPARE(labels, (QStringList{u"Copy"_qs, u"Select all"_qs}));
+        QGuiApplication::clipboard()->clear();
+        menu->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+        menu->close();
+
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(m_screen->copyPreviewSelection());
+        QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+
+        m_screen->clearPreviewSelection();
+        QVERIFY(!m_screen->hasPreviewSelection());
+        QCOMPARE(has.size(), 2);
+        QVERIFY(!m_screen->copyPreviewSelection());
+    }
+
+    void ctrlASelectsAllInViewMode()
+    {
+        m_screen->setFocus();
+        QTRY_VERIFY(m_screen->hasFocus());
+        QTest::keyClick(m_screen, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(m_screen->hasPreviewSelection());
+    }
+
+    void externalLinksGoToTheSystem()
+    {
+        m_screen->openPreviewLink(u"https://example.com/page"_qs);
+        m_screen->openPreviewLink(u"mailto:a@example.com"_qs);
+        QCOMPARE(m_platform->openedUrls,
+                 (QList<QUrl>{QUrl(u"https://example.com/page"_qs), QUrl(u"mailto:a@example.com"_qs)}));
+        m_screen->openMarkdownCheatsheet();
+        QCOMPARE(m_platform->openedUrls.last(), QUrl(QStringLiteral(QUILLORY_CHEATSHEET_URL)));
+    }
+
+    void launchersAreNeverHandedOver()
+    {
+        QTemporaryDir dir;
+        QFile launcher(dir.filePath(u"evil.desktop"_qs));
+        QVERIFY(launcher.open(QIODevice::WriteOnly));
+        launcher.write("[Desktop Entry]\nExec=xterm\n");
+        launcher.close();
+        m_screen->openPreviewLink(QUrl::fromLocalFile(launcher.fileName()).toString());
+        QVERIFY(m_platform->openedUrls.isEmpty());
+    }
+
+    void anchorsWithoutHeadingDoNothing()
+    {
+        m_screen->openPreviewLink(u"#welcome-to-quillory"_qs);
+        m_screen->openPreviewLink(u"#no-such-heading"_qs);
+        QCOMPARE(m_screen->previewScrollBar()->value(), 0);
+        QVERIFY(m_platform->openedUrls.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPreviewScreen)
+#include "tst_previewscreen.moc"
