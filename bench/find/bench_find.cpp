@@ -3,6 +3,10 @@
 // the median of several runs and checks that Replace All is one undo step.
 #include "find/codefindpanelview.h"
 
+#ifdef QUILLORY_HAVE_DOCGEN
+#include "docgen.h"
+#endif
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -75,6 +79,66 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+struct Figures
+{
+    std::vector<double> searchMs, replaceAllMs, searchCpuMs, replaceAllCpuMs;
+    qsizetype matchCount = 0;
+    bool oneUndoStep = true;
+};
+
+Figures measure(QWidget &window, QVBoxLayout *column, QPlainTextEdit *editor, const QString &document,
+                const QString &query, const QString &replacement)
+{
+    Figures figures;
+    for (int run = 0; run < kRuns; ++run) {
+        editor->setPlainText(document);
+        auto *panel = new CodeFindPanelView(editor, {}, &window);
+        column->addWidget(panel);
+        QApplication::processEvents();
+
+        panel->findField()->setText(query);
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = threadCpuMs();
+        panel->findChild<QPushButton *>(u"findButton"_s)->click();
+        figures.searchMs.push_back(timer.nsecsElapsed() / 1e6);
+        figures.searchCpuMs.push_back(threadCpuMs() - cpu);
+        figures.matchCount = panel->matches().size();
+        QApplication::processEvents();
+
+        panel->replaceField()->setText(replacement);
+        timer.restart();
+        cpu = threadCpuMs();
+        panel->findChild<QPushButton *>(u"replaceAllButton"_s)->click();
+        figures.replaceAllMs.push_back(timer.nsecsElapsed() / 1e6);
+        figures.replaceAllCpuMs.push_back(threadCpuMs() - cpu);
+        QApplication::processEvents();
+
+        const bool replaced = panel->statusText() == u"No matches found"_s;
+        editor->undo();
+        // The raw text: plain-text export would turn no-break spaces into spaces.
+        const QString restored = editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        figures.oneUndoStep =
+            figures.oneUndoStep && replaced && !editor->document()->isUndoAvailable() && restored == document;
+        delete panel;
+    }
+    return figures;
+}
+
+void report(const char *title, const QString &document, const QString &query, const Figures &f)
+{
+    std::printf("%s: %.1f MB, %lld lines, %lld matches of \"%s\"\n", title,
+                document.size() / (1024.0 * 1024.0), static_cast<long long>(document.count(u'\n')),
+                static_cast<long long>(f.matchCount), qPrintable(query));
+    const auto line = [](const char *what, const std::vector<double> &wall, const std::vector<double> &cpu) {
+        std::printf("  %s median %.1f ms wall (best %.1f), %.1f ms on the processor, over %d runs\n", what,
+                    median(wall), *std::min_element(wall.begin(), wall.end()), median(cpu), kRuns);
+    };
+    line("find:       ", f.searchMs, f.searchCpuMs);
+    line("replace all:", f.replaceAllMs, f.replaceAllCpuMs);
+    std::printf("  replace all is one undo step that restores the text: %s\n", f.oneUndoStep ? "yes" : "NO");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,7 +147,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString document = makeDocument();
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *editor = new QPlainTextEdit(&window);
@@ -91,50 +154,18 @@ int main(int argc, char **argv)
     window.resize(1024, 576);
     window.show();
 
-    std::vector<double> searchMs, replaceAllMs, searchCpuMs, replaceAllCpuMs;
-    qsizetype matchCount = 0;
-    bool oneUndoStep = true;
-    for (int run = 0; run < kRuns; ++run) {
-        editor->setPlainText(document);
-        auto *panel = new CodeFindPanelView(editor, {}, &window);
-        column->addWidget(panel);
-        QApplication::processEvents();
-
-        panel->findField()->setText(u"MARKDOWN"_s);
-        QElapsedTimer timer;
-        timer.start();
-        double cpu = threadCpuMs();
-        panel->findChild<QPushButton *>(u"findButton"_s)->click();
-        searchMs.push_back(timer.nsecsElapsed() / 1e6);
-        searchCpuMs.push_back(threadCpuMs() - cpu);
-        matchCount = panel->matches().size();
-        QApplication::processEvents();
-
-        panel->replaceField()->setText(u"md"_s);
-        timer.restart();
-        cpu = threadCpuMs();
-        panel->findChild<QPushButton *>(u"replaceAllButton"_s)->click();
-        replaceAllMs.push_back(timer.nsecsElapsed() / 1e6);
-        replaceAllCpuMs.push_back(threadCpuMs() - cpu);
-        QApplication::processEvents();
-
-        const bool replaced =
-            panel->matches().isEmpty() && !editor->toPlainText().contains(u"markdown"_s, Qt::CaseInsensitive);
-        editor->undo();
-        oneUndoStep = oneUndoStep && replaced && !editor->document()->isUndoAvailable() &&
-                      editor->toPlainText() == document;
-        delete panel;
-    }
-
-    std::printf("document: %.1f MB, %lld lines, %lld matches\n", document.size() / (1024.0 * 1024.0),
-                static_cast<long long>(document.count(u'\n')), static_cast<long long>(matchCount));
-    const auto report = [](const char *what, const std::vector<double> &wall,
-                           const std::vector<double> &cpu) {
-        std::printf("%s median %.1f ms wall (best %.1f), %.1f ms on the processor, over %d runs\n", what,
-                    median(wall), *std::min_element(wall.begin(), wall.end()), median(cpu), kRuns);
-    };
-    report("find:       ", searchMs, searchCpuMs);
-    report("replace all:", replaceAllMs, replaceAllCpuMs);
-    std::printf("replace all is one undo step that restores the text: %s\n", oneUndoStep ? "yes" : "NO");
-    return oneUndoStep ? 0 : 1;
+    // Prose where one word in fifteen is the one searched for.
+    const QString prose = makeDocument();
+    const Figures proseFigures = measure(window, column, editor, prose, u"MARKDOWN"_s, u"md"_s);
+    report("prose", prose, u"MARKDOWN"_s, proseFigures);
+    bool ok = proseFigures.oneUndoStep;
+#ifdef QUILLORY_HAVE_DOCGEN
+    // The shared benchmark document: every Markdown construct, long lines. No word
+    // in it is that frequent, so the query is a common pair of letters.
+    const QString mixed = bench::generateMarkdownText(kDocumentSize);
+    const Figures mixedFigures = measure(window, column, editor, mixed, u"re"_s, u"R-E"_s);
+    report("generated Markdown", mixed, u"re"_s, mixedFigures);
+    ok = ok && mixedFigures.oneUndoStep;
+#endif
+    return ok ? 0 : 1;
 }

@@ -317,7 +317,9 @@ void CodeFindPanelView::previousMatch()
 
 void CodeFindPanelView::replace()
 {
-    if (m_currentMatchIndex < 0 || m_currentMatchIndex >= m_matches.size() || !m_editor)
+    // A read-only editor (one still filling in a large document) is not edited.
+    if (m_currentMatchIndex < 0 || m_currentMatchIndex >= m_matches.size() || !m_editor ||
+        m_editor->isReadOnly())
         return;
     const FindMatch match = m_matches.at(m_currentMatchIndex);
     if (!matchFits(match)) {
@@ -349,7 +351,7 @@ void CodeFindPanelView::replace()
 
 void CodeFindPanelView::replaceAll()
 {
-    if (m_matches.isEmpty() || !m_editor)
+    if (m_matches.isEmpty() || !m_editor || m_editor->isReadOnly())
         return;
     QTextDocument *document = m_editor->document();
     // A list built before the text changed would cut the wrong characters; what is

@@ -88,6 +88,7 @@ private slots:
     void staleMatchIsNotReplaced();
     void replaceAllAfterEditReplacesWhatIsThere();
     void matchBeyondShortenedTextIsDropped();
+    void readOnlyEditorIsNotEdited();
     void scrollsMatchLineToTop();
     void keepsFocus();
     void closeButtonRunsOnClose();
@@ -353,6 +354,20 @@ void TstCodeFindPanelView::matchBeyondShortenedTextIsDropped()
     f.button("replaceButton")->click();
     f.button("replaceAllButton")->click();
     QCOMPARE(f.text(), u"ab"_s);
+}
+
+void TstCodeFindPanelView::readOnlyEditorIsNotEdited()
+{
+    Fixture f(u"cat cat"_s);
+    f.find(u"cat"_s);
+    f.editor->setReadOnly(true);
+    f.setReplacement(u"dog"_s);
+    f.button("replaceButton")->click();
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), u"cat cat"_s);
+    f.editor->setReadOnly(false);
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), u"dog dog"_s);
 }
 
 void TstCodeFindPanelView::scrollsMatchLineToTop()
