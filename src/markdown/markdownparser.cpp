@@ -70,7 +70,7 @@ public:
     {
         MarkdownNode root = MarkdownNode::makeElement(QStringLiteral("#document"));
         m_stack.clear();
-        m_stack.push_back({&root, document, false});
+        m_stack.push_back({&root, document, 0});
         m_depth = 0;
 
         std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(document));
@@ -102,7 +102,7 @@ private:
     {
         MarkdownNode *target;
         cmark_node *owner;
-        bool ownsElement;
+        int levels; // element levels this entry adds to the depth; 0 for a pass-through
     };
 
     MarkdownNode &target() { return *m_stack.back().target; }
@@ -110,8 +110,7 @@ private:
     void close(cmark_node *node)
     {
         while (m_stack.size() > 1 && m_stack.back().owner == node) {
-            if (m_stack.back().ownsElement)
-                --m_depth;
+            m_depth -= m_stack.back().levels;
             m_stack.pop_back();
         }
     }
@@ -139,16 +138,28 @@ private:
         }
         auto &children = target().children;
         children.push_back(std::move(element));
-        m_stack.push_back({&children.back(), owner, true});
+        m_stack.push_back({&children.back(), owner, 1});
         ++m_depth;
     }
 
-    void openTransparent(cmark_node *owner) { m_stack.push_back({m_stack.back().target, owner, false}); }
+    void openTransparent(cmark_node *owner) { m_stack.push_back({m_stack.back().target, owner, 0}); }
+
+    // How many element levels a finished element adds (a footnote reference is
+    // "sup" holding "a": two).
+    static int height(const MarkdownNode &node)
+    {
+        int below = 0;
+        for (const auto &child : node.children) {
+            if (child.isElement())
+                below = std::max(below, height(child));
+        }
+        return 1 + below;
+    }
 
     // Leaf elements get no exit event from cmark's iterator.
     void appendLeaf(MarkdownNode element)
     {
-        if (m_depth >= MarkdownParser::kMaxDepth) {
+        if (m_depth + height(element) > MarkdownParser::kMaxDepth) {
             appendText(element.textContent());
             return;
         }
@@ -258,8 +269,9 @@ private:
             item.attributes.append(
                 {QStringLiteral("id"), QStringLiteral("fn-%1").arg(m_footnotes.children.size() + 1)});
             m_footnotes.children.push_back(std::move(item));
-            m_stack.push_back({&m_footnotes.children.back(), node, true});
-            ++m_depth;
+            // The item ends up under "section" and "ol": three levels, not one.
+            m_stack.push_back({&m_footnotes.children.back(), node, 3});
+            m_depth += 3;
             return;
         }
         case CMARK_NODE_TEXT:
