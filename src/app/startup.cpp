@@ -4,6 +4,7 @@
 #include "app/markdowneditorapp.h"
 #include "app/themeservice.h"
 #include "editor/markdowneditorscreenstate.h"
+#include "platform/qtplatform.h"
 #include "print/pdfexport.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int runApplication(int argc, char **argv)
 
     // 1-2. The toolkit's binding to the platform and the window manager.
     QApplication app(argc, argv);
+    QtPlatform::install();
     initResources();
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));

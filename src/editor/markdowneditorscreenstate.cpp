@@ -33,6 +33,7 @@ void MarkdownEditorScreenState::start()
 {
     connect(m_window, &AppWindow::resized, this, &MarkdownEditorScreenState::onWindowResize);
     connect(m_window, &AppWindow::focusGained, this, &MarkdownEditorScreenState::onWindowFocus);
+    startDocuments();
     m_window->setWindowTitle(QStringLiteral("Quillory"));
 
     afterNextFrame([this] {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/colorscheme.h"
+#include "documents/dialogservice.h"
 #include "documents/fileservice.h"
+#include "editor/documenthistory.h"
 #include "editor/documentstate.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -159,13 +162,32 @@ private:
     // ====================================================================
 public:
     QCoro::Task<> openFile();
+    // Ctrl+S: completes when the save (not a save-as it hands over to) is done.
     QCoro::Task<> saveFileAsync();
-    QCoro::Task<> saveAsFileAsync();
+    // Answers whether the document was written.
+    QCoro::Task<bool> saveAsFileAsync();
+    // The tool bar's Save and Save As: start the flow and return at once.
+    void saveFile();
+    void saveAsFile();
     QCoro::Task<> newFile();
     QCoro::Task<> quitApp();
     QCoro::Task<> navigateHistory(int direction);
     void showAboutDialog();
+    // Shows the error dialog; returns at once. `returnFocus` gets the focus back
+    // when the user presses OK.
     QCoro::Task<> showError(QString message, QWidget *returnFocus);
+    // The system asks the application to end (session logout): answers whether it may.
+    QCoro::Task<bool> onExitRequested();
+
+    // The save indicator's observable values (isSavingChanged, saveMessageChanged).
+    bool isSaving() const;
+    QString saveMessage() const;
+    // Back and forward in the document history are possible.
+    bool canGoBack() const;
+    bool canGoForward() const;
+    const DocumentHistory &history() const { return m_history; }
+    DialogService &dialogService() { return m_dialogService; }
+    FileService &fileService() { return m_fileService; }
 
 private:
     void captureCurrentHistoryState();
@@ -174,9 +196,36 @@ private:
     QCoro::Task<> refreshKnownFileStamp();
     void startFileMonitor();
     void stopFileMonitor();
+    QCoro::Task<> checkForExternalFileChange();
+    // Connects the window's close button and the system's exit request.
+    void startDocuments();
+    QCoro::Task<> onWindowClose();
+    QCoro::Task<bool> confirmLeave(QString phrase, bool proceedOnSave = true);
+    QCoro::Task<bool> checkUnsavedChanges(QString phrase, bool proceedOnSave);
+    void setSaving(bool saving);
+    void setSaveMessage(std::optional<QString> message);
+    // After the next frame: the screen in view mode, the editor in edit mode.
+    void modeFocus();
+    QWidget *screenFocusNode() { return this; }
+    QWidget *editorFocusNode() const;
+    // Something in the window or its history is unsaved.
+    bool hasUnsavedWork();
+    void restorePreviewScrollOffset(double offset);
 
     // File operations; its currentFile is the current document's file.
     FileService m_fileService;
+    DialogService m_dialogService;
+    DocumentHistory m_history;
+    bool m_isSaving = false;
+    std::optional<QString> m_saveMessage;
+    QTimer *m_saveMessageTimer = nullptr;
+    QTimer *m_fileMonitorTimer = nullptr;
+    std::optional<QDateTime> m_knownFileModified;
+    std::optional<qint64> m_knownFileSize;
+    bool m_isCheckingExternalChange = false;
+    // Greater than 0 while the application writes its own document: the monitor
+    // must not take that write for another program's change.
+    int m_ownWrites = 0;
 
     // (end of documents section)
 

@@ -42,9 +42,14 @@ public:
     // Ends the process with the given code.
     virtual void exit(int code) = 0;
 
+    // The platform in force: the one a test installed, else the default. Until the
+    // application installs Qt's (QtPlatform::install()), the default is headless:
+    // its dialogs answer "cancelled" and nothing is printed.
     static Platform &instance();
-    // Replaces the platform (tests); the caller keeps ownership. nullptr restores Qt's.
+    // Replaces the platform (tests); the caller keeps ownership. nullptr restores the default.
     static void setInstance(Platform *platform);
+    // Sets the default platform; the caller keeps ownership.
+    static void setDefaultInstance(Platform *platform);
 };
 
 } // namespace quillory

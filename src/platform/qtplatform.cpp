@@ -15,26 +15,10 @@
 
 namespace quillory {
 
-namespace {
-
-Platform *g_override = nullptr;
-
-QtPlatform &qtPlatform()
+void QtPlatform::install()
 {
     static QtPlatform platform;
-    return platform;
-}
-
-} // namespace
-
-Platform &Platform::instance()
-{
-    return g_override ? *g_override : qtPlatform();
-}
-
-void Platform::setInstance(Platform *platform)
-{
-    g_override = platform;
+    Platform::setDefaultInstance(&platform);
 }
 
 QCoro::Task<std::optional<QString>> QtPlatform::chooseOpenFile(QWidget *parent, QString title, QString filter)

@@ -15,6 +15,9 @@ public:
     QCoro::Task<PrintOutcome> printPdf(QWidget *parent, QByteArray pdf, QString title) override;
     bool openUrl(const QUrl &url) override;
     void exit(int code) override;
+
+    // Makes Qt's platform the application's default.
+    static void install();
 };
 
 } // namespace quillory

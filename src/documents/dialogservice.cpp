@@ -1,0 +1,239 @@
+#include "documents/dialogservice.h"
+
+#include "documents/fileservice.h"
+#include "documents/modaldialog.h"
+#include "editor/markdowneditorscreenstate.h"
+#include "platform/platform.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+
+namespace quillory {
+
+namespace {
+
+// Where the About text sends people. The project has no address of its own yet:
+// these reserved names never reach a stranger. Whoever publishes a build sets them.
+const QString kContactEmail = QStringLiteral("support@quillory.example");
+const QString kWebsite = QStringLiteral("https://quillory.example");
+
+// Keeps the action alive, in this frame, for as long as it runs.
+QCoro::Task<> runConfirm(DialogService::ConfirmAction confirm, QPointer<QDialog> dialog)
+{
+    co_await confirm(dialog);
+}
+
+ModalDialog *makeDialog(MarkdownEditorScreenState *parent, const QString &title, bool backdropCloses,
+                        QWidget *focus)
+{
+    auto *dialog = new ModalDialog(parent, parent->scheme(), backdropCloses);
+    dialog->setTitleText(title);
+    dialog->setFocusReturn(focus);
+    return dialog;
+}
+
+// Waits until the dialog has closed and answers its button's answer.
+QCoro::Task<int> answerOf(ModalDialog *dialog)
+{
+    dialog->present();
+    co_return co_await dialog->waitForAnswer();
+}
+
+} // namespace
+
+void DialogService::showError(MarkdownEditorScreenState *parent, const QString &message, QWidget *focus)
+{
+    ModalDialog *dialog = makeDialog(parent, QStringLiteral("Error"), true, focus);
+    dialog->setBodyText(message);
+    dialog->addButton(QStringLiteral("OK"), 0, true);
+    dialog->present();
+}
+
+void DialogService::showConfirmation(MarkdownEditorScreenState *parent, QWidget *focus, ConfirmAction confirm)
+{
+    ModalDialog *dialog = makeDialog(parent, QStringLiteral("New File"), true, focus);
+    dialog->setBodyText(QStringLiteral("This will clear the current Markdown content. Proceed?"));
+    dialog->addButton(QStringLiteral("OK"), 0, false, false);
+    dialog->addButton(QStringLiteral("Cancel"), 1, true);
+    QObject::connect(dialog, &ModalDialog::buttonPressed, dialog, [dialog, confirm](int answer) {
+        if (answer == 0)
+            runConfirm(confirm, QPointer<QDialog>(dialog));
+    });
+    dialog->present();
+}
+
+QCoro::Task<UnsavedChangesAction> DialogService::showUnsavedChangesDialog(MarkdownEditorScreenState *parent,
+                                                                          QString phrase, QString text,
+                                                                          FileService &fileService,
+                                                                          QWidget *focus, SaveAsAction saveAs,
+                                                                          UpdateStateAction updateState)
+{
+    QPointer<MarkdownEditorScreenState> screen(parent);
+    QPointer<QWidget> focusHandle(focus);
+    ModalDialog *dialog = makeDialog(parent, QStringLiteral("Unsaved Changes"), true, focus);
+    dialog->setBodyText(QStringLiteral("You have unsaved changes. Save before ") + phrase +
+                        QStringLiteral("?"));
+    dialog->addButton(QStringLiteral("Save"), int(UnsavedChangesAction::Save), false);
+    dialog->addButton(QStringLiteral("Discard"), int(UnsavedChangesAction::Discard), false);
+    dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true);
+    const int answer = co_await answerOf(dialog);
+    if (answer != int(UnsavedChangesAction::Save))
+        co_return answer == int(UnsavedChangesAction::Discard) ? UnsavedChangesAction::Discard
+                                                               : UnsavedChangesAction::Cancel;
+
+    const auto saved = co_await fileService.saveFile(text);
+    if (saved.isLeft()) {
+        if (screen)
+            showError(screen, saved.leftValue(), focusHandle);
+        co_return UnsavedChangesAction::Cancel;
+    }
+    if (!saved.rightValue()) {
+        const bool wrote = co_await saveAs();
+        co_return wrote ? UnsavedChangesAction::Save : UnsavedChangesAction::Cancel;
+    }
+    co_await updateState(text, saved.rightValue(), false);
+    co_return UnsavedChangesAction::Save;
+}
+
+QCoro::Task<UnsavedChangesAction>
+DialogService::showUnsavedChangesMultiDialog(MarkdownEditorScreenState *parent, QString phrase, int count,
+                                             QWidget *focus)
+{
+    ModalDialog *dialog = makeDialog(parent, QStringLiteral("Unsaved Changes"), true, focus);
+    dialog->setBodyText(QStringLiteral("You have unsaved changes in %1 %2. Save all before %3?")
+                            .arg(QString::number(count),
+                                 count == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
+                                 phrase));
+    dialog->addButton(QStringLiteral("Save All"), int(UnsavedChangesAction::Save), false);
+    dialog->addButton(QStringLiteral("Discard"), int(UnsavedChangesAction::Discard), false);
+    dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true);
+    const int answer = co_await answerOf(dialog);
+    if (answer == int(UnsavedChangesAction::Save))
+        co_return UnsavedChangesAction::Save;
+    if (answer == int(UnsavedChangesAction::Discard))
+        co_return UnsavedChangesAction::Discard;
+    co_return UnsavedChangesAction::Cancel;
+}
+
+QCoro::Task<ExternalFileChangeAction>
+DialogService::showExternalFileChangedDialog(MarkdownEditorScreenState *parent, QWidget *focus)
+{
+    ModalDialog *dialog = makeDialog(parent, QStringLiteral("File Changed on Disk"), false, focus);
+    dialog->setBodyText(
+        QStringLiteral("This file was modified outside Quillory while you were editing.\n\n"
+                       "Reload the file from disk, or save your current version and overwrite "
+                       "the external changes?"));
+    dialog->addButton(QStringLiteral("Reload"), int(ExternalFileChangeAction::Reload), false);
+    dialog->addButton(QStringLiteral("Save Current"), int(ExternalFileChangeAction::SaveCurrent), false);
+    dialog->addButton(QStringLiteral("Cancel"), int(ExternalFileChangeAction::Cancel), true);
+    const int answer = co_await answerOf(dialog);
+    if (answer == int(ExternalFileChangeAction::Reload))
+        co_return ExternalFileChangeAction::Reload;
+    if (answer == int(ExternalFileChangeAction::SaveCurrent))
+        co_return ExternalFileChangeAction::SaveCurrent;
+    co_return ExternalFileChangeAction::Cancel;
+}
+
+QCoro::Task<ExternalViewFileChangeAction>
+DialogService::showExternalFileChangedViewDialog(MarkdownEditorScreenState *parent, QWidget *focus)
+{
+    ModalDialog *dialog = makeDialog(parent, QStringLiteral("File Changed on Disk"), false, focus);
+    dialog->setBodyText(
+        QStringLiteral("This file was modified outside Quillory while you were viewing it.\n\n"
+                       "Reload the file from disk?"));
+    dialog->addButton(QStringLiteral("Reload"), int(ExternalViewFileChangeAction::Reload), false);
+    dialog->addButton(QStringLiteral("Cancel"), int(ExternalViewFileChangeAction::Cancel), true);
+    const int answer = co_await answerOf(dialog);
+    co_return answer == int(ExternalViewFileChangeAction::Reload) ? ExternalViewFileChangeAction::Reload
+                                                                  : ExternalViewFileChangeAction::Cancel;
+}
+
+QString DialogService::aboutText(int year)
+{
+    const QStringList lines{
+        QStringLiteral("Lightweight Markdown Viewer/Editor"),
+        QStringLiteral("Version: 1.5.0"),
+        QStringLiteral("Authors: The Quillory authors"),
+        QStringLiteral("Contact: [%1](mailto:%1?subject=Quillory%20Support)").arg(kContactEmail),
+        QStringLiteral("Website: [%1](%1)").arg(kWebsite),
+        QStringLiteral("Copyright \u00a9 %1 The Quillory authors").arg(year),
+        QStringLiteral("License: not chosen yet; ask the Quillory authors"),
+    };
+    QString text;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        text += QStringLiteral("  ") + lines[i];
+        if (i + 1 < lines.size())
+            text += QStringLiteral("  \n");
+    }
+    return text;
+}
+
+void DialogService::showAbout(MarkdownEditorScreenState *parent, QWidget *focus)
+{
+    const ColorScheme &scheme = parent->scheme();
+    auto *dialog = new ModalDialog(parent, scheme, true);
+    dialog->setWindowTitle(QStringLiteral("About Quillory"));
+    dialog->setFocusReturn(focus);
+
+    auto *title = new QWidget(dialog);
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(6);
+    auto *icon = new QLabel(title);
+    icon->setObjectName(QStringLiteral("aboutIcon"));
+    icon->setFixedSize(36, 36);
+    const qreal dpr = parent->devicePixelRatioF();
+    QPixmap pixmap(QStringLiteral(":/assets/icon/quillory-logo-white-black-icon.png"));
+    pixmap = pixmap.scaled(QSize(36, 36) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(dpr);
+    icon->setPixmap(pixmap);
+    icon->setAlignment(Qt::AlignCenter);
+    auto *name = new QLabel(QStringLiteral("Quillory"), title);
+    name->setObjectName(QStringLiteral("dialogTitle"));
+    QFont font = name->font();
+    font.setPixelSize(22);
+    name->setFont(font);
+    titleRow->addWidget(icon);
+    titleRow->addWidget(name);
+    titleRow->addStretch(1);
+    dialog->setTitleWidget(title);
+
+    auto *body = new QTextBrowser(dialog);
+    body->setObjectName(QStringLiteral("aboutText"));
+    body->setFixedSize(370, 140);
+    body->setFrameShape(QFrame::NoFrame);
+    body->setOpenLinks(false);
+    body->setOpenExternalLinks(false);
+    QPalette pal = body->palette();
+    pal.setColor(QPalette::Base, scheme.surfaceContainerHigh);
+    pal.setColor(QPalette::Text, scheme.onSurface);
+    pal.setColor(QPalette::Link, scheme.primary);
+    body->setPalette(pal);
+    body->setMarkdown(aboutText(QDate::currentDate().year()));
+    // The importer colours links from the application palette: paint them in the
+    // theme's primary colour, and the rest in on-surface.
+    QTextCursor cursor(body->document());
+    for (QTextBlock block = body->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format;
+            format.setForeground(fragment.charFormat().isAnchor() ? scheme.primary : scheme.onSurface);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+    }
+    QObject::connect(body, &QTextBrowser::anchorClicked, body, [](const QUrl &url) {
+        if (!url.isEmpty())
+            Platform::instance().openUrl(url);
+    });
+    dialog->setBodyWidget(body);
+    dialog->addButton(QStringLiteral("OK"), 0, true);
+    dialog->present();
+}
+
+} // namespace quillory

@@ -1,0 +1,393 @@
+#include "app/appwindow.h"
+#include "documents/dialogservice.h"
+#include "documents/fileservice.h"
+#include "documents/modaldialog.h"
+#include "editor/markdowneditorscreenstate.h"
+#include "support/testplatform.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <memory>
+
+using namespace quillory;
+
+static void initAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace {
+
+// Starts a task and keeps its result where the test can look once it is done.
+template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
+        o->emplace(co_await std::move(t));
+    }(std::move(task), out);
+    return out;
+}
+
+QList<ModalDialog *> openDialogs()
+{
+    QList<ModalDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible())
+            dialogs << d;
+    }
+    return dialogs;
+}
+
+ModalDialog *theDialog()
+{
+    const auto dialogs = openDialogs();
+    return dialogs.size() == 1 ? dialogs.constFirst() : nullptr;
+}
+
+QStringList buttonLabels(QDialog *dialog)
+{
+    QStringList labels;
+    auto buttons = dialog->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    for (auto *b : buttons)
+        labels << b->text();
+    return labels;
+}
+
+void click(QDialog *dialog, const QString &label)
+{
+    for (auto *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == label) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button ") + label));
+}
+
+QString bodyOf(QDialog *dialog)
+{
+    auto *body = dialog->findChild<QLabel *>(QStringLiteral("dialogBody"));
+    return body ? body->text() : QString();
+}
+
+QString titleOf(QDialog *dialog)
+{
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    return title ? title->text() : QString();
+}
+
+} // namespace
+
+class TestDialogService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppWindow> m_window;
+    MarkdownEditorScreenState *m_screen = nullptr;
+    QLineEdit *m_focusTarget = nullptr;
+    DialogService m_dialogs;
+
+private slots:
+    void initTestCase() { initAssets(); }
+    void init()
+    {
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(800, 600);
+        m_screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, m_window.get());
+        m_window->setPage(m_screen);
+        m_focusTarget = new QLineEdit(m_screen);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_screen->setFocus();
+        QCOMPARE(m_window->focusWidget(), m_screen);
+    }
+    void cleanup()
+    {
+        for (auto *d : openDialogs())
+            delete d;
+        m_window.reset();
+    }
+
+    void questions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("backdropCloses");
+        QTest::newRow("unsaved, one")
+            << "single"
+            << "Unsaved Changes"
+            << "You have unsaved changes. Save before quitting?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}
+            << true;
+        QTest::newRow("unsaved, several")
+            << "multi3"
+            << "Unsaved Changes"
+            << "You have unsaved changes in 3 documents. Save all before quitting?"
+            << QStringList{QStringLiteral("Save All"), QStringLiteral("Discard"), QStringLiteral("Cancel")}
+            << true;
+        QTest::newRow("unsaved, several of one")
+            << "multi1"
+            << "Unsaved Changes"
+            << "You have unsaved changes in 1 document. Save all before opening a file?"
+            << QStringList{QStringLiteral("Save All"), QStringLiteral("Discard"), QStringLiteral("Cancel")}
+            << true;
+        QTest::newRow("changed on disk, editing")
+            << "external"
+            << "File Changed on Disk"
+            << "This file was modified outside Quillory while you were editing.\n\nReload the file from "
+               "disk, or save "
+               "your current version and overwrite the external changes?"
+            << QStringList{QStringLiteral("Reload"), QStringLiteral("Save Current"), QStringLiteral("Cancel")}
+            << false;
+        QTest::newRow("changed on disk, viewing")
+            << "externalView"
+            << "File Changed on Disk"
+            << "This file was modified outside Quillory while you were viewing it.\n\nReload the file from "
+               "disk?"
+            << QStringList{QStringLiteral("Reload"), QStringLiteral("Cancel")} << false;
+    }
+
+    // Every button answers its position; Cancel alone returns the focus; a click
+    // beside the dialog answers Cancel where allowed and moves no focus.
+    void questions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, backdropCloses);
+
+        FileService files;
+        auto ask = [&]() -> std::shared_ptr<std::optional<int>> {
+            auto asInt = [](auto task) -> QCoro::Task<int> { co_return int(co_await std::move(task)); };
+            if (kind == QLatin1String("single"))
+                return start(asInt(m_dialogs.showUnsavedChangesDialog(
+                    m_screen, QStringLiteral("quitting"), QStringLiteral("text"), files, m_focusTarget,
+                    [] { return []() -> QCoro::Task<bool> { co_return true; }(); },
+                    [](QString, std::optional<QString>, bool) {
+                        return []() -> QCoro::Task<> { co_return; }();
+                    })));
+            if (kind == QLatin1String("multi3"))
+                return start(asInt(m_dialogs.showUnsavedChangesMultiDialog(
+                    m_screen, QStringLiteral("quitting"), 3, m_focusTarget)));
+            if (kind == QLatin1String("multi1"))
+                return start(asInt(m_dialogs.showUnsavedChangesMultiDialog(
+                    m_screen, QStringLiteral("opening a file"), 1, m_focusTarget)));
+            if (kind == QLatin1String("external"))
+                return start(asInt(m_dialogs.showExternalFileChangedDialog(m_screen, m_focusTarget)));
+            return start(asInt(m_dialogs.showExternalFileChangedViewDialog(m_screen, m_focusTarget)));
+        };
+
+        // Form: title, body, buttons left to right.
+        auto first = ask();
+        ModalDialog *dialog = theDialog();
+        QVERIFY(dialog);
+        QCOMPARE(titleOf(dialog), title);
+        QCOMPARE(bodyOf(dialog), body);
+        QCOMPARE(buttonLabels(dialog), buttons);
+        QVERIFY(!first->has_value());
+
+        // The backdrop dims the window and takes clicks meant for it.
+        QWidget *backdrop = m_window->findChild<QWidget *>(QStringLiteral("dialogBackdrop"));
+        QVERIFY(backdrop && backdrop->isVisible());
+        QCOMPARE(backdrop->geometry(), m_window->rect());
+        QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(20);
+        if (backdropCloses) {
+            QTRY_VERIFY(first->has_value());
+            QCOMPARE(**first, buttons.size() - 1); // Cancel
+            QVERIFY(openDialogs().isEmpty());
+            QCOMPARE(m_window->focusWidget(), m_screen); // no focus moved
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!first->has_value());
+            QCOMPARE(openDialogs().size(), 1);
+            // Escape does not close it either.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(!first->has_value());
+            click(dialog, buttons.constLast());
+            QTRY_VERIFY(first->has_value());
+        }
+        QTRY_VERIFY(!m_window->findChild<QWidget *>(QStringLiteral("dialogBackdrop")));
+
+        for (int i = 0; i < buttons.size(); ++i) {
+            m_screen->setFocus();
+            auto answer = ask();
+            ModalDialog *d = theDialog();
+            QVERIFY(d);
+            click(d, buttons[i]);
+            QTRY_VERIFY(answer->has_value());
+            QCOMPARE(**answer, i);
+            QTest::qWait(20);
+            const bool isCancel = i == buttons.size() - 1;
+            QCOMPARE(m_window->focusWidget(), isCancel ? static_cast<QWidget *>(m_focusTarget) : m_screen);
+        }
+    }
+
+    void errorAndConfirmation()
+    {
+        m_dialogs.showError(m_screen, QStringLiteral("Failed to open file: nope"), m_focusTarget);
+        ModalDialog *dialog = theDialog();
+        QVERIFY(dialog);
+        QCOMPARE(titleOf(dialog), QStringLiteral("Error"));
+        QCOMPARE(bodyOf(dialog), QStringLiteral("Failed to open file: nope"));
+        QCOMPARE(buttonLabels(dialog), QStringList{QStringLiteral("OK")});
+        click(dialog, QStringLiteral("OK"));
+        QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
+        QVERIFY(openDialogs().isEmpty());
+
+        // OK of the confirmation runs the action and stays open until it closes it.
+        int runs = 0;
+        QPointer<QDialog> handed;
+        m_dialogs.showConfirmation(m_screen, m_focusTarget, [&](QPointer<QDialog> d) -> QCoro::Task<> {
+            ++runs;
+            handed = d;
+            co_return;
+        });
+        dialog = theDialog();
+        QVERIFY(dialog);
+        QCOMPARE(titleOf(dialog), QStringLiteral("New File"));
+        QCOMPARE(bodyOf(dialog), QStringLiteral("This will clear the current Markdown content. Proceed?"));
+        QCOMPARE(buttonLabels(dialog), (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+        click(dialog, QStringLiteral("OK"));
+        QCOMPARE(runs, 1);
+        QCOMPARE(handed.data(), dialog);
+        QVERIFY(dialog->isVisible());
+        handed->accept();
+        QVERIFY(openDialogs().isEmpty());
+
+        // Cancel closes it, runs nothing and returns the focus.
+        m_screen->setFocus();
+        m_dialogs.showConfirmation(m_screen, m_focusTarget, [&](QPointer<QDialog>) -> QCoro::Task<> {
+            ++runs;
+            co_return;
+        });
+        click(theDialog(), QStringLiteral("Cancel"));
+        QCOMPARE(runs, 1);
+        QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
+    }
+
+    void unsavedSaveWritesOrHandsOver()
+    {
+        QTemporaryDir dir;
+        FileService files;
+        int saveAsRuns = 0;
+        bool saveAsResult = false;
+        QList<std::optional<QString>> installed;
+        auto saveAs = [&]() -> QCoro::Task<bool> {
+            ++saveAsRuns;
+            co_return saveAsResult;
+        };
+        auto update = [&](QString, std::optional<QString> file, bool newFile) -> QCoro::Task<> {
+            if (!newFile)
+                installed << file;
+            co_return;
+        };
+        auto ask = [&] {
+            return start(m_dialogs.showUnsavedChangesDialog(m_screen, QStringLiteral("quitting"),
+                                                            QStringLiteral("the text"), files, m_focusTarget,
+                                                            saveAs, update));
+        };
+
+        // Untitled: the save-as flow decides; cancelled there means Cancel.
+        auto answer = ask();
+        click(theDialog(), QStringLiteral("Save"));
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, UnsavedChangesAction::Cancel);
+        QCOMPARE(saveAsRuns, 1);
+        saveAsResult = true;
+        answer = ask();
+        click(theDialog(), QStringLiteral("Save"));
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, UnsavedChangesAction::Save);
+
+        // With a file: written, then installed as saved.
+        files.currentFile = dir.filePath(QStringLiteral("doc.md"));
+        answer = ask();
+        click(theDialog(), QStringLiteral("Save"));
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, UnsavedChangesAction::Save);
+        QCOMPARE(installed, QList<std::optional<QString>>{files.currentFile});
+        QFile written(*files.currentFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("the text"));
+
+        // A failing write: the error dialog, and Cancel.
+        files.currentFile = dir.filePath(QStringLiteral("missing/doc.md"));
+        answer = ask();
+        click(theDialog(), QStringLiteral("Save"));
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, UnsavedChangesAction::Cancel);
+        ModalDialog *error = theDialog();
+        QVERIFY(error);
+        QCOMPARE(titleOf(error), QStringLiteral("Error"));
+        QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
+        QCOMPARE(installed.size(), 1);
+    }
+
+    void aboutDialog()
+    {
+        TestPlatform platform;
+        m_dialogs.showAbout(m_screen, m_focusTarget);
+        ModalDialog *dialog = theDialog();
+        QVERIFY(dialog);
+        auto *icon = dialog->findChild<QLabel *>(QStringLiteral("aboutIcon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->size(), QSize(36, 36));
+        QVERIFY(!icon->pixmap().isNull());
+        QCOMPARE(titleOf(dialog), QStringLiteral("Quillory"));
+        auto *text = dialog->findChild<QTextBrowser *>(QStringLiteral("aboutText"));
+        QVERIFY(text);
+        QCOMPARE(text->size(), QSize(370, 140));
+        const QString plain = text->toPlainText();
+        const QStringList lines =
+            plain.split(QChar::LineSeparator).join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines[0], QStringLiteral("Lightweight Markdown Viewer/Editor"));
+        QCOMPARE(lines[1], QStringLiteral("Version: 1.5.0"));
+        QVERIFY(lines[5].contains(QString::number(QDate::currentDate().year())));
+        QCOMPARE(buttonLabels(dialog), QStringList{QStringLiteral("OK")});
+
+        // The links go to the URL launcher.
+        const QString source = DialogService::aboutText(2031);
+        QVERIFY(source.contains(QStringLiteral("2031")));
+        QVERIFY(source.startsWith(
+            QStringLiteral("  Lightweight Markdown Viewer/Editor  \n  Version: 1.5.0  \n")));
+        QVERIFY(!source.endsWith(QStringLiteral("  ")));
+        emit text->anchorClicked(
+            QUrl(QStringLiteral("mailto:someone@quillory.example?subject=Quillory%20Support")));
+        QCOMPARE(platform.openedUrls.size(), 1);
+        QCOMPARE(platform.openedUrls.constFirst().scheme(), QStringLiteral("mailto"));
+
+        click(dialog, QStringLiteral("OK"));
+        QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
+    }
+
+    void buttonsFollowTheTheme()
+    {
+        for (bool dark : {false, true}) {
+            m_screen->setDark(dark);
+            m_dialogs.showError(m_screen, QStringLiteral("x"), nullptr);
+            ModalDialog *dialog = theDialog();
+            QVERIFY(dialog);
+            auto *button = dialog->findChild<QPushButton *>();
+            const QColor onSurface = m_screen->scheme().onSurface;
+            QVERIFY(dialog->styleSheet().contains(QStringLiteral("border: 1px solid ") + onSurface.name()));
+            QCOMPARE(button->palette().color(QPalette::ButtonText), onSurface);
+            click(dialog, QStringLiteral("OK"));
+        }
+    }
+};
+
+QTEST_MAIN(TestDialogService)
+#include "tst_dialogservice.moc"
