@@ -1,0 +1,466 @@
+#include "app/appwindow.h"
+#include "documents/modaldialog.h"
+#include "editor/markdowneditorscreenstate.h"
+#include "support/testplatform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
+        o->emplace(co_await std::move(t));
+    }(std::move(task), out);
+    return out;
+}
+
+std::shared_ptr<bool> start(QCoro::Task<> task)
+{
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> t, std::shared_ptr<bool> d) -> QCoro::Task<> {
+        co_await std::move(t);
+        *d = true;
+    }(std::move(task), done);
+    return done;
+}
+
+QList<ModalDialog *> openDialogs()
+{
+    QList<ModalDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible())
+            dialogs << d;
+    }
+    return dialogs;
+}
+
+ModalDialog *theDialog()
+{
+    const auto dialogs = openDialogs();
+    return dialogs.size() == 1 ? dialogs.constFirst() : nullptr;
+}
+
+QString titleOf(QDialog *dialog)
+{
+    auto *title = dialog ? dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")) : nullptr;
+    return title ? title->text() : QString();
+}
+
+QString bodyOf(QDialog *dialog)
+{
+    auto *body = dialog ? dialog->findChild<QLabel *>(QStringLiteral("dialogBody")) : nullptr;
+    return body ? body->text() : QString();
+}
+
+bool click(QDialog *dialog, const QString &label)
+{
+    if (!dialog)
+        return false;
+    for (auto *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == label) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+} // namespace
+
+class TestDocumentFlows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<AppWindow> m_window;
+    MarkdownEditorScreenState *m_screen = nullptr;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString settingsPath() const { return m_home.path() + QStringLiteral("/.quillory/quillory.json"); }
+
+    // Installs a document the way open and links do, and waits for it.
+    void install(const QString &text, const std::optional<QString> &file, HistoryMode mode)
+    {
+        auto done = start(m_screen->updateState(text, file, false, mode));
+        QTRY_VERIFY(*done);
+    }
+
+    // Types into the editor as the user would, leaving the document unsaved.
+    void edit(const QString &appended)
+    {
+        QPlainTextEdit *editor = m_screen->editorWidget();
+        QVERIFY(editor);
+        QTextCursor cursor(editor->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(appended);
+        QTRY_VERIFY(m_screen->editorText().endsWith(appended));
+    }
+
+    bool hasEditor() const { return m_screen->editorWidget() != nullptr; }
+
+private slots:
+    void init()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QFile::remove(settingsPath());
+        m_platform = std::make_unique<TestPlatform>();
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(900, 600);
+        m_screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, m_window.get());
+        m_window->setPage(m_screen);
+        m_screen->start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::qWait(20);
+    }
+    void cleanup()
+    {
+        for (auto *d : openDialogs())
+            delete d;
+        m_window.reset();
+        m_platform.reset();
+    }
+
+    void quitWithNothingUnsavedStoresTheSizeAndExits()
+    {
+        m_window->resize(700, 500);
+        QTest::qWait(20);
+        auto done = start(m_screen->quitApp());
+        QTRY_VERIFY(*done);
+        QVERIFY(openDialogs().isEmpty());
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+        QCOMPARE(readBytes(settingsPath()), QByteArray("{\"window\":{\"width\":700.0,\"height\":500.0}}"));
+
+        // Once leaving is confirmed, a close request passes without a second run.
+        m_window->close();
+        QTest::qWait(50);
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+        QTRY_VERIFY(*start(m_screen->onExitRequested()) == std::optional<bool>(true));
+    }
+
+    void closeButtonRunsTheSameGuard()
+    {
+        m_window->close();
+        QTRY_COMPARE(m_platform->exitCodes, QList<int>{0});
+        QVERIFY(m_window->isVisible());
+        QVERIFY(QFile::exists(settingsPath()));
+    }
+
+    void saveAsWritesAndShowsTheMessage()
+    {
+        QList<QString> messages;
+        connect(m_screen, &MarkdownEditorScreenState::saveMessageChanged, this,
+                [&](const QString &m) { messages << m; });
+
+        // Cancelled: nothing written, the message goes away at once.
+        m_platform->saveAnswers.push_back(std::nullopt);
+        auto cancelled = start(m_screen->saveAsFileAsync());
+        QTRY_VERIFY(cancelled->has_value());
+        QCOMPARE(**cancelled, false);
+        QCOMPARE(m_platform->saveSuggestions, QStringList{QStringLiteral("document.md")});
+        QCOMPARE(m_screen->saveMessage(), QString());
+        QVERIFY(!m_screen->isSaving());
+        QCOMPARE(messages, (QList<QString>{QStringLiteral("Saving..."), QString()}));
+
+        // Chosen: the editor's text on disk, byte for byte; "Saved" for 2 seconds.
+        messages.clear();
+        const QString target = path(QStringLiteral("welcome.md"));
+        m_platform->saveAnswers.push_back(target);
+        auto saved = start(m_screen->saveAsFileAsync());
+        QTRY_VERIFY(saved->has_value());
+        QCOMPARE(**saved, true);
+        QCOMPARE(readBytes(target), m_screen->editorText().toUtf8());
+        QCOMPARE(m_screen->fileService().currentFile, std::optional<QString>(target));
+        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
+        QTest::qWait(1500);
+        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->saveMessage(), QString(), 1500);
+        QCOMPARE(messages, (QList<QString>{QStringLiteral("Saving..."), QStringLiteral("Saved"), QString()}));
+        if (hasEditor()) {
+            QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + target);
+            QCOMPARE(m_screen->history().size(), 1); // the welcome document becomes the first entry
+        }
+
+        // Ctrl+S on a titled document writes in place.
+        auto again = start(m_screen->saveFileAsync());
+        QTRY_VERIFY(*again);
+        QCOMPARE(m_platform->saveSuggestions.size(), 2);
+        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
+    }
+
+    void failedSaveShowsTheErrorAndKeepsTheFile()
+    {
+        const QString target = path(QStringLiteral("locked/doc.md"));
+        m_screen->fileService().currentFile = target; // its folder does not exist
+        auto done = start(m_screen->saveFileAsync());
+        QTRY_VERIFY(*done);
+        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Save failed"));
+        QVERIFY(!m_screen->isSaving());
+        ModalDialog *error = theDialog();
+        QCOMPARE(titleOf(error), QStringLiteral("Error"));
+        QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
+        QCOMPARE(m_screen->fileService().currentFile, std::optional<QString>(target));
+        QVERIFY(click(error, QStringLiteral("OK")));
+        QTRY_COMPARE(m_window->focusWidget(), m_screen);
+    }
+
+    void openReportsFailuresAndIgnoresCancel()
+    {
+        const QString title = m_window->windowTitle();
+        m_platform->openAnswers.push_back(std::nullopt);
+        auto cancelled = start(m_screen->openFile());
+        QTRY_VERIFY(*cancelled);
+        QVERIFY(openDialogs().isEmpty());
+        QCOMPARE(m_window->windowTitle(), title);
+
+        const QString bad = path(QStringLiteral("latin1.md"));
+        writeBytes(bad, "caf\xe9");
+        m_platform->openAnswers.push_back(bad);
+        auto failed = start(m_screen->openFile());
+        QTRY_VERIFY(*failed);
+        ModalDialog *error = theDialog();
+        QCOMPARE(titleOf(error), QStringLiteral("Error"));
+        QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to open file: ")));
+        QCOMPARE(m_screen->fileService().currentFile, std::nullopt);
+    }
+
+    void newAsksForConfirmation()
+    {
+        auto done = start(m_screen->newFile());
+        QTRY_VERIFY(*done);
+        ModalDialog *confirm = theDialog();
+        QCOMPARE(titleOf(confirm), QStringLiteral("New File"));
+        QVERIFY(click(confirm, QStringLiteral("Cancel")));
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QVERIFY(m_screen->isPreviewMode());
+
+        if (!hasEditor())
+            return;
+        done = start(m_screen->newFile());
+        QTRY_VERIFY(*done);
+        QVERIFY(click(theDialog(), QStringLiteral("OK")));
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QCOMPARE(m_screen->editorText(), QString());
+        QVERIFY(!m_screen->isPreviewMode());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
+        QCOMPARE(m_screen->fileService().currentFile, std::nullopt);
+    }
+
+    // The leave guard's decisions on the screen, with real files.
+    void guardDecisions_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<QString>("expectedBody");
+        QTest::newRow("nothing unsaved") << "clean" << "" << "";
+        QTest::newRow("the current one unsaved")
+            << "current" << "Unsaved Changes" << "You have unsaved changes. Save before quitting?";
+        QTest::newRow("two unsaved")
+            << "two" << "Unsaved Changes" << "You have unsaved changes in 2 documents. Save all before quitting?";
+        QTest::newRow("one unsaved, not on screen")
+            << "other" << "Unsaved Changes" << "You have unsaved changes in 1 document. Save all before quitting?";
+    }
+    void guardDecisions()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, expectedTitle);
+        QFETCH(QString, expectedBody);
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString a = path(QStringLiteral("a.md"));
+        const QString b = path(QStringLiteral("b.md"));
+        writeBytes(a, "alpha\n");
+        writeBytes(b, "beta\n");
+        install(QStringLiteral("alpha\n"), a, HistoryMode::Reset);
+        if (situation == QLatin1String("two") || situation == QLatin1String("other"))
+            edit(QStringLiteral("A"));
+        install(QStringLiteral("beta\n"), b, HistoryMode::Push);
+        if (situation == QLatin1String("two") || situation == QLatin1String("current"))
+            edit(QStringLiteral("B"));
+
+        auto quit = start(m_screen->quitApp());
+        if (expectedTitle.isEmpty()) {
+            QTRY_VERIFY(*quit);
+            QCOMPARE(m_platform->exitCodes, QList<int>{0});
+            return;
+        }
+        QTRY_VERIFY(theDialog());
+        QCOMPARE(titleOf(theDialog()), expectedTitle);
+        QCOMPARE(bodyOf(theDialog()), expectedBody);
+
+        // Cancel stays; Discard leaves without writing anything.
+        QVERIFY(click(theDialog(), QStringLiteral("Cancel")));
+        QTRY_VERIFY(*quit);
+        QVERIFY(m_platform->exitCodes.isEmpty());
+        quit = start(m_screen->quitApp());
+        QTRY_VERIFY(theDialog());
+        QVERIFY(click(theDialog(), QStringLiteral("Discard")));
+        QTRY_VERIFY(*quit);
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+        QCOMPARE(readBytes(a), QByteArray("alpha\n"));
+        QCOMPARE(readBytes(b), QByteArray("beta\n"));
+    }
+
+    void saveOnQuitWritesAndStays_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("one") << "current" << "Save";
+        QTest::newRow("several") << "two" << "Save All";
+    }
+    void saveOnQuitWritesAndStays()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, button);
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString a = path(QStringLiteral("a.md"));
+        const QString b = path(QStringLiteral("b.md"));
+        writeBytes(a, "alpha\n");
+        writeBytes(b, "beta\n");
+        install(QStringLiteral("alpha\n"), a, HistoryMode::Reset);
+        if (situation == QLatin1String("two"))
+            edit(QStringLiteral("A"));
+        install(QStringLiteral("beta\n"), b, HistoryMode::Push);
+        edit(QStringLiteral("B"));
+
+        auto quit = start(m_screen->quitApp());
+        QTRY_VERIFY(theDialog());
+        QVERIFY(click(theDialog(), button));
+        QTRY_VERIFY(*quit);
+        QVERIFY(m_platform->exitCodes.isEmpty()); // saving keeps the window open
+        QCOMPARE(readBytes(b), QByteArray("beta\nB"));
+        QCOMPARE(readBytes(a), situation == QLatin1String("two") ? QByteArray("alpha\nA") : QByteArray("alpha\n"));
+
+        // Quitting again finds nothing unsaved, asks nothing and ends.
+        quit = start(m_screen->quitApp());
+        QTRY_VERIFY(*quit);
+        QVERIFY(openDialogs().isEmpty());
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+    }
+
+    void saveAllStopsAtAFailingWrite()
+    {
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString a = path(QStringLiteral("a.md"));
+        const QString b = path(QStringLiteral("gone/b.md"));
+        writeBytes(a, "alpha\n");
+        install(QStringLiteral("alpha\n"), a, HistoryMode::Reset);
+        edit(QStringLiteral("A"));
+        install(QStringLiteral("beta\n"), b, HistoryMode::Push);
+        edit(QStringLiteral("B"));
+
+        auto open = start(m_screen->openFile());
+        QTRY_VERIFY(theDialog());
+        QCOMPARE(bodyOf(theDialog()),
+                 QStringLiteral("You have unsaved changes in 2 documents. Save all before opening a file?"));
+        QVERIFY(click(theDialog(), QStringLiteral("Save All")));
+        QTRY_VERIFY(*open);
+        ModalDialog *error = theDialog();
+        QCOMPARE(titleOf(error), QStringLiteral("Error"));
+        QVERIFY2(bodyOf(error).startsWith(QStringLiteral("Failed to save ") + b + QStringLiteral(":\n")),
+                 qPrintable(bodyOf(error)));
+        QCOMPARE(readBytes(a), QByteArray("alpha\nA")); // written before the failure
+        QVERIFY(m_platform->openAnswers.empty());        // the open dialog was never shown
+    }
+
+    void backAndForwardKeepEditsAndMode()
+    {
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString a = path(QStringLiteral("a.md"));
+        const QString b = path(QStringLiteral("b.md"));
+        writeBytes(a, "alpha\n");
+        writeBytes(b, "beta\n");
+        install(QStringLiteral("alpha\n"), a, HistoryMode::Reset);
+        edit(QStringLiteral("A"));
+        install(QStringLiteral("beta\n"), b, HistoryMode::Push);
+        QVERIFY(m_screen->canGoBack());
+        QVERIFY(!m_screen->canGoForward());
+
+        auto back = start(m_screen->navigateHistory(-1));
+        QTRY_VERIFY(*back);
+        QCOMPARE(m_screen->editorText(), QStringLiteral("alpha\nA"));
+        QCOMPARE(m_screen->fileService().currentFile, std::optional<QString>(a));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + a);
+        QVERIFY(m_screen->isPreviewMode());
+        QVERIFY(m_screen->canGoForward());
+
+        auto forward = start(m_screen->navigateHistory(+1));
+        QTRY_VERIFY(*forward);
+        QCOMPARE(m_screen->editorText(), QStringLiteral("beta\n"));
+        QVERIFY(m_screen->isPreviewMode());
+
+        // The edited document left behind still counts when leaving.
+        auto quit = start(m_screen->quitApp());
+        QTRY_VERIFY(theDialog());
+        QCOMPARE(bodyOf(theDialog()),
+                 QStringLiteral("You have unsaved changes in 1 document. Save all before quitting?"));
+    }
+
+    void externalChangeIsNoticedAndReloaded()
+    {
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString a = path(QStringLiteral("watched.md"));
+        writeBytes(a, "first\n");
+        install(QStringLiteral("first\n"), a, HistoryMode::Reset);
+
+        // Our own save is not somebody else's change.
+        edit(QStringLiteral("mine"));
+        auto saved = start(m_screen->saveFileAsync());
+        QTRY_VERIFY(*saved);
+        QTest::qWait(2600);
+        QVERIFY(openDialogs().isEmpty());
+
+        writeBytes(a, "changed by another program\n");
+        QTRY_VERIFY_WITH_TIMEOUT(theDialog(), 3000);
+        QCOMPARE(titleOf(theDialog()), QStringLiteral("File Changed on Disk"));
+        QVERIFY(bodyOf(theDialog()).contains(QStringLiteral("while you were viewing it")));
+        // A further change while the question is open brings no second question.
+        writeBytes(a, "changed again by another program\n");
+        QTest::qWait(2300);
+        QCOMPARE(openDialogs().size(), 1);
+        QVERIFY(click(theDialog(), QStringLiteral("Reload")));
+        QTRY_COMPARE(m_screen->editorText(), QStringLiteral("changed again by another program\n"));
+        // The accepted version is not reported again.
+        QTest::qWait(2300);
+        QVERIFY(openDialogs().isEmpty());
+
+        // Deleting the file is not reported.
+        QVERIFY(QFile::remove(a));
+        QTest::qWait(2300);
+        QVERIFY(openDialogs().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDocumentFlows)
+#include "tst_documentflows.moc"
