@@ -5,6 +5,9 @@
 #include "documents/fileservice.h"
 #include "editor/documenthistory.h"
 #include "editor/documentstate.h"
+#include "editor/textmirror.h"
+#include "editor/textops.h"
+#include "editor/toolbarwidget.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,12 +31,18 @@ class QLineEdit;
 class QScrollBar;
 class QTextBlock;
 class QUrl;
+class QLabel;
+class QPropertyAnimation;
 
 namespace quillory {
 
 class AppWindow;
 class PreviewView;
 class PreviewFindPanel;
+class CodeEditor;
+class KeyboardHook;
+class StatusBarWidget;
+class SaveIndicator;
 
 // What the root object hands the screen: the command-line arguments, whether the
 // theme is dark, and the theme toggle.
@@ -120,7 +129,6 @@ private:
     bool m_isPreviewMode = true;
     bool m_isClosing = false;
     bool m_isFindPanelOpen = false;
-    QString m_lastControllerText;
     bool m_isAdjustingText = false;
     double m_lineHeight = 20.0;
     // The search field of whichever find panel is open, and the replace field of the
@@ -137,22 +145,97 @@ private:
     // line and paging (src/editor/)
     // ====================================================================
 public:
+    // The editor's whole text, lines joined by line feeds. Cheap: it shares the
+    // copy the change tracking keeps (holding on to it makes the next edit copy).
     QString editorText() const;
+    // The source pane's editor; its document is the editing controller.
     QPlainTextEdit *editorWidget() const;
+    CodeEditor *codeEditor() const { return m_editor; }
     QCoro::Task<> updateState(QString text, std::optional<QString> file, bool newFile,
                               HistoryMode history = HistoryMode::Replace,
                               std::optional<QString> savedBaseline = std::nullopt);
     void restoreFocus();
     void toggleMode();
 
+    // Observable values of the status bar.
+    CursorPosition cursorPosition() const { return m_cursorPosition; }
+    void setCursorPosition(CursorPosition position);
+    DocumentStats documentStats() const { return m_documentStats; }
+    void setDocumentStats(DocumentStats stats);
+    bool insertMode() const { return m_insertMode; }
+    void setInsertMode(bool insertMode);
+    bool capsLock() const { return m_capsLock; }
+    void setCapsLock(bool capsLock);
+
+    // Conversions between line/column positions and offsets in editorText().
+    qint64 positionToOffset(TextPosition position) const;
+    TextPosition offsetToPosition(qint64 offset) const;
+
+    void showGoToLineDialog();
+    // Puts the caret at the start of a line (from 1); out of range: an error dialog.
+    void goToLine(qint64 lineNumber);
+    // A transient message at the bottom of the screen.
+    void showMessageBar(const QString &message, int milliseconds);
+    QString messageBarText() const;
+
+    // The line height that turns line indices into scroll offsets and back.
+    double lineHeight() const { return m_lineHeight; }
+    ToolbarWidget *toolbar() const { return m_toolbar; }
+    StatusBarWidget *statusBar() const { return m_statusBar; }
+    SaveIndicator *saveIndicator() const { return m_saveIndicator; }
+
+    // Operations behind the screen's keys (also reached by tests).
+    void scrollEditorByPage(int direction);
+    void scrollPreviewByPage(int direction);
+    void scrollPreviewBy(double delta);
+    void scrollToLineIndex(qint64 lineIndex);
+    void insertKeypadLineBreak();
+    // A shortcut waits for the release of its trigger key.
+    bool hasPendingShortcut() const { return bool(m_pendingShortcutAction); }
+
 private:
     QWidget *createToolbar();
     QWidget *createEditorPane();
     QWidget *createStatusRow();
     void onControllerChanged();
+    void onTextFieldChanged();
     void updateDocumentStats();
     void updateCursorPosition();
     bool handleKeyEvent(QKeyEvent *event);
+    void runShortcutAfterTriggerKeyReleased(int key, std::function<void()> action);
+    void runPendingShortcutAction();
+    // The editing controller reports a change: text, caret or selection.
+    void onEditorContentsChange(int position, int removed, int added);
+    void notifyControllerChanged();
+    // Brings the tracked copy of the text up to date with the editor.
+    void commitTrackedText();
+    QCoro::Task<> openCommandLineFile(QString path);
+    // The part of a mode switch that waits for the file stamp.
+    QCoro::Task<> finishModeSwitch();
+    ToolbarWidget::Inputs toolbarInputs() const;
+    bool editorHasSelection() const;
+
+    CodeEditor *m_editor = nullptr;
+    ToolbarWidget *m_toolbar = nullptr;
+    StatusBarWidget *m_statusBar = nullptr;
+    SaveIndicator *m_saveIndicator = nullptr;
+    QLabel *m_messageBar = nullptr;
+    QTimer *m_messageBarTimer = nullptr;
+    std::unique_ptr<KeyboardHook> m_keyboardHook;
+    QTimer *m_controllerChangeDebounce = nullptr;
+    QPropertyAnimation *m_scrollAnimation = nullptr;
+    // The text as of the last change handled, kept in step edit by edit.
+    TextMirror m_trackedText;
+    TextMirror::Commit m_lastCommit;
+    int m_notifiedAnchor = -1;
+    int m_notifiedPosition = -1;
+    bool m_textEdited = false;
+    CursorPosition m_cursorPosition;
+    DocumentStats m_documentStats;
+    bool m_insertMode = true;
+    bool m_capsLock = false;
+    std::optional<int> m_pendingShortcutKey;
+    std::function<void()> m_pendingShortcutAction;
 
     // (end of editor section)
 

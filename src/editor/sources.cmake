@@ -1,6 +1,17 @@
 # Files of this folder, added to the core (no widgets) or widgets library.
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/textops.h ${CMAKE_CURRENT_LIST_DIR}/textops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textmirror.h ${CMAKE_CURRENT_LIST_DIR}/textmirror.cpp)
 target_sources(quillory_widgets PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp)
-target_sources(quillory_widgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pending_editor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editorpane.cpp ${CMAKE_CURRENT_LIST_DIR}/shortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/navigation.cpp ${CMAKE_CURRENT_LIST_DIR}/chrome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeeditor.h ${CMAKE_CURRENT_LIST_DIR}/codeeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.h ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/materialicon.h ${CMAKE_CURRENT_LIST_DIR}/materialicon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/toolbarwidget.h ${CMAKE_CURRENT_LIST_DIR}/toolbarwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statusbarwidget.h ${CMAKE_CURRENT_LIST_DIR}/statusbarwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboardhook.h ${CMAKE_CURRENT_LIST_DIR}/keyboardhook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gotolinedialog.h ${CMAKE_CURRENT_LIST_DIR}/gotolinedialog.cpp)
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/documenthistory.h ${CMAKE_CURRENT_LIST_DIR}/documenthistory.cpp)

@@ -1,0 +1,345 @@
+#include "editor/codeeditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace quillory {
+
+// Marks a folded line; it hides the lines up to its fold's end.
+class FoldMark : public QTextBlockUserData
+{
+};
+
+class CodeEditorGutter : public QWidget
+{
+public:
+    explicit CodeEditorGutter(CodeEditor *editor) : QWidget(editor), m_editor(editor)
+    {
+        setCursor(Qt::ArrowCursor);
+    }
+    QSize sizeHint() const override { return {m_editor->gutterWidth(), 0}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { m_editor->paintGutter(event); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_editor->gutterClicked(event->position().toPoint());
+    }
+
+private:
+    CodeEditor *m_editor;
+};
+
+CodeEditor::CodeEditor(bool dark, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_highlighter(new MarkdownHighlighter(document(), dark, this))
+    , m_gutter(new CodeEditorGutter(this))
+{
+    setObjectName(QStringLiteral("codeEditor"));
+    QFont textFont = font();
+    textFont.setPixelSize(16);
+    setFont(textFont);
+    document()->setDefaultFont(textFont);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(false);
+    setTabStopDistance(QFontMetricsF(textFont).horizontalAdvance(QLatin1Char(' ')) * 2);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::updateGutterWidth);
+    connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::onUpdateRequest);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::revealCaret);
+    setDark(dark);
+    updateGutterWidth();
+}
+
+void CodeEditor::setDark(bool dark)
+{
+    m_highlighter->setDark(dark);
+    const HighlightPalette p = dark ? HighlightPalette::atomOneDark() : HighlightPalette::atomOneLight();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, p.background);
+    setPalette(pal);
+    m_gutterBackground = p.background;
+    m_lineNumberColor = p.comment;
+    m_gutter->update();
+}
+
+void CodeEditor::setChromeColors(const QColor &onSurface, const QColor &selection)
+{
+    QPalette pal = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Text, onSurface);
+        pal.setColor(group, QPalette::Highlight, selection);
+        pal.setColor(group, QPalette::HighlightedText, onSurface);
+    }
+    setPalette(pal);
+}
+
+// ---- Loading
+
+void CodeEditor::loadText(const QString &text)
+{
+    if (!m_loading)
+        m_wasReadOnly = isReadOnly();
+    m_loading = true;
+    m_pendingText = text;
+    m_loadedUpTo = 0;
+    setReadOnly(true);
+    document()->setUndoRedoEnabled(false);
+    setPlainText(QString());
+    loadSlice();
+}
+
+void CodeEditor::finishLoading()
+{
+    while (m_loading)
+        loadSlice();
+}
+
+void CodeEditor::loadSlice()
+{
+    if (!m_loading)
+        return;
+    // Pieces end at line breaks; each piece costs about a millisecond.
+    constexpr qsizetype kPiece = 16 * 1024;
+    constexpr qint64 kBudgetNs = 8'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < kBudgetNs) {
+        qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kPiece);
+        if (end < m_pendingText.size()) {
+            const qsizetype lineEnd = m_pendingText.indexOf(u'\n', end);
+            end = lineEnd < 0 ? m_pendingText.size() : lineEnd + 1;
+        }
+        cursor.insertText(QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo).toString());
+        m_loadedUpTo = end;
+    }
+    if (m_loadedUpTo < m_pendingText.size()) {
+        QTimer::singleShot(0, this, &CodeEditor::loadSlice);
+        return;
+    }
+    m_loading = false;
+    m_pendingText.clear();
+    document()->setUndoRedoEnabled(true);
+    setReadOnly(m_wasReadOnly);
+    QTextCursor start(document());
+    setTextCursor(start);
+    verticalScrollBar()->setValue(0);
+    emit loaded();
+}
+
+// ---- Keys
+
+void CodeEditor::keyPressEvent(QKeyEvent *event)
+{
+    const bool pageKey = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    const bool keypadEnter = event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier);
+    if (pageKey || keypadEnter) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- Gutter
+
+int CodeEditor::gutterWidth() const
+{
+    int digits = 1;
+    for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
+        ++digits;
+    digits = std::max(digits, 2);
+    return 12 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits + kFoldColumnWidth;
+}
+
+void CodeEditor::updateGutterWidth()
+{
+    setViewportMargins(gutterWidth(), 0, 0, 0);
+    const QRect cr = contentsRect();
+    m_gutter->setGeometry(QRect(cr.left(), cr.top(), gutterWidth(), cr.height()));
+}
+
+void CodeEditor::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateGutterWidth();
+}
+
+void CodeEditor::onUpdateRequest(const QRect &rect, int dy)
+{
+    if (dy)
+        m_gutter->scroll(0, dy);
+    else
+        m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+}
+
+void CodeEditor::paintGutter(QPaintEvent *event)
+{
+    QPainter painter(m_gutter);
+    painter.fillRect(event->rect(), m_gutterBackground);
+    painter.setFont(font());
+    const int numberWidth = m_gutter->width() - kFoldColumnWidth - 6;
+    const int lineHeight = fontMetrics().height();
+    QTextBlock block = firstVisibleBlock();
+    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+    int bottom = top + qRound(blockBoundingRect(block).height());
+    while (block.isValid() && top <= event->rect().bottom()) {
+        if (block.isVisible() && bottom >= event->rect().top()) {
+            painter.setPen(m_lineNumberColor);
+            painter.drawText(0, top, numberWidth, lineHeight, Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(block.blockNumber() + 1));
+            if (canFold(block)) {
+                // A chevron: down when open, right when folded.
+                const QPointF c(numberWidth + 6 + kFoldColumnWidth / 2.0, top + lineHeight / 2.0);
+                QPolygonF arrow;
+                if (isFolded(block))
+                    arrow << c + QPointF(-2.5, -5) << c + QPointF(2.5, 0) << c + QPointF(-2.5, 5);
+                else
+                    arrow << c + QPointF(-5, -2.5) << c + QPointF(0, 2.5) << c + QPointF(5, -2.5);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(m_lineNumberColor, 1.5));
+                painter.drawPolyline(arrow);
+                painter.setRenderHint(QPainter::Antialiasing, false);
+            }
+        }
+        block = block.next();
+        top = bottom;
+        bottom = top + qRound(blockBoundingRect(block).height());
+    }
+}
+
+void CodeEditor::gutterClicked(QPoint position)
+{
+    if (position.x() < m_gutter->width() - kFoldColumnWidth)
+        return;
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid()) {
+        const qreal height = blockBoundingRect(block).height();
+        if (block.isVisible() && position.y() >= top && position.y() < top + height) {
+            if (canFold(block))
+                toggleFold(block);
+            return;
+        }
+        top += height;
+        if (top > m_gutter->height())
+            return;
+        block = block.next();
+    }
+}
+
+// ---- Folding
+
+int CodeEditor::headingLevel(const QTextBlock &block) const
+{
+    static const QRegularExpression heading(QStringLiteral("^ {0,3}(#{1,6})(?:[ \\t]|$)"));
+    if (MarkdownHighlighter::isFenceState(block.previous().userState()))
+        return 0;
+    const auto m = heading.match(block.text());
+    return m.hasMatch() ? int(m.capturedLength(1)) : 0;
+}
+
+bool CodeEditor::opensFence(const QTextBlock &block) const
+{
+    return MarkdownHighlighter::isFenceState(block.userState()) &&
+           !MarkdownHighlighter::isFenceState(block.previous().userState());
+}
+
+bool CodeEditor::canFold(const QTextBlock &block) const
+{
+    if (!block.isValid() || !block.next().isValid())
+        return false;
+    return headingLevel(block) > 0 || opensFence(block);
+}
+
+bool CodeEditor::isFolded(const QTextBlock &block) const
+{
+    return dynamic_cast<FoldMark *>(block.userData()) != nullptr;
+}
+
+QTextBlock CodeEditor::foldEnd(const QTextBlock &block) const
+{
+    QTextBlock last = block;
+    if (const int level = headingLevel(block); level > 0) {
+        for (QTextBlock b = block.next(); b.isValid(); b = b.next()) {
+            const int l = headingLevel(b);
+            if (l > 0 && l <= level)
+                break;
+            last = b;
+        }
+    } else if (opensFence(block)) {
+        for (QTextBlock b = block.next(); b.isValid(); b = b.next()) {
+            last = b;
+            if (!MarkdownHighlighter::isFenceState(b.userState()))
+                break;
+        }
+    }
+    return last;
+}
+
+void CodeEditor::setFolded(const QTextBlock &block, bool folded)
+{
+    QTextBlock b = block;
+    b.setUserData(folded ? new FoldMark : nullptr);
+}
+
+void CodeEditor::toggleFold(const QTextBlock &block)
+{
+    if (!canFold(block) && !isFolded(block))
+        return;
+    const bool fold = !isFolded(block);
+    QTextBlock last = block;
+    setFolded(block, fold);
+    if (fold) {
+        last = foldEnd(block);
+        for (QTextBlock b = block.next(); b.isValid(); b = b.next()) {
+            b.setVisible(false);
+            if (b == last)
+                break;
+        }
+    } else {
+        // Everything the fold hid, whatever edits did to its extent since.
+        for (QTextBlock b = block.next(); b.isValid() && !b.isVisible(); b = b.next()) {
+            b.setVisible(true);
+            if (isFolded(b))
+                setFolded(b, false);
+            last = b;
+        }
+    }
+    document()->markContentsDirty(block.position(), last.position() + last.length() - block.position());
+    if (fold && !textCursor().block().isVisible()) {
+        QTextCursor c = textCursor();
+        c.setPosition(block.position() + block.length() - 1);
+        setTextCursor(c);
+    }
+    // The document's height changed; let the scroll bar know.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    viewport()->update();
+    m_gutter->update();
+}
+
+void CodeEditor::revealCaret()
+{
+    QTextBlock block = textCursor().block();
+    while (block.isValid() && !block.isVisible()) {
+        // The nearest visible line above is the folded one that hides the caret.
+        QTextBlock header = block.previous();
+        while (header.isValid() && !header.isVisible())
+            header = header.previous();
+        if (!header.isValid() || !isFolded(header))
+            break;
+        toggleFold(header);
+    }
+}
+
+} // namespace quillory

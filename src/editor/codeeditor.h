@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/markdownhighlighter.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace quillory {
+
+class CodeEditorGutter;
+
+// The source pane's editor: Markdown colouring, a gutter with line numbers and a
+// folding column, wrapping at the pane's width. Page keys and the numeric
+// keypad's Enter are left to the screen, which gives them their own meaning.
+class CodeEditor : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit CodeEditor(bool dark, QWidget *parent = nullptr);
+
+    MarkdownHighlighter *highlighter() const { return m_highlighter; }
+    void setDark(bool dark);
+    // Colours for everything but the highlighted text.
+    void setChromeColors(const QColor &onSurface, const QColor &selection);
+
+    // Replaces the whole text. A large text is filled in over several turns of the
+    // event loop so the window never stalls; the editor is read-only meanwhile and
+    // loaded() follows. Line breaks must already be line feeds.
+    void loadText(const QString &text);
+    bool isLoading() const { return m_loading; }
+    // Fills in the rest of a pending load at once (tests and benchmarks).
+    void finishLoading();
+
+    // Folding: a heading folds its section up to the next heading of the same or a
+    // higher level; the opening line of a fenced code block folds the block.
+    bool canFold(const QTextBlock &block) const;
+    bool isFolded(const QTextBlock &block) const;
+    void toggleFold(const QTextBlock &block);
+    // The last line a fold starting at `block` hides.
+    QTextBlock foldEnd(const QTextBlock &block) const;
+
+    int gutterWidth() const;
+    static constexpr int kFoldColumnWidth = 20;
+
+signals:
+    void loaded();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class CodeEditorGutter;
+    void paintGutter(QPaintEvent *event);
+    void gutterClicked(QPoint position);
+    void updateGutterWidth();
+    void onUpdateRequest(const QRect &rect, int dy);
+    void revealCaret();
+    void setFolded(const QTextBlock &block, bool folded);
+    int headingLevel(const QTextBlock &block) const;
+    bool opensFence(const QTextBlock &block) const;
+    void loadSlice();
+
+    MarkdownHighlighter *m_highlighter;
+    CodeEditorGutter *m_gutter;
+    QColor m_lineNumberColor;
+    QColor m_gutterBackground;
+    bool m_loading = false;
+    QString m_pendingText;
+    qsizetype m_loadedUpTo = 0;
+    bool m_wasReadOnly = false;
+};
+
+} // namespace quillory

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+namespace quillory {
+
+// The colours of the Atom One Light and Atom One Dark highlighting themes, by token kind.
+struct HighlightPalette
+{
+    QColor foreground;
+    QColor background;
+    QColor section; // headings
+    QColor keyword; // table pipes, fence language
+    QColor comment; // block quotes, HTML comments (italic)
+    QColor string;  // code, link text
+    QColor symbol;  // list and task markers, link targets, footnote references
+    QColor attr;    // HTML attributes, horizontal rules
+    QColor tag;     // HTML tag names
+
+    static HighlightPalette atomOneLight();
+    static HighlightPalette atomOneDark();
+};
+
+// Markdown colouring that never holds the window for long. Each line carries its
+// block state (inside a fenced code block or not); an edit rehighlights the edited
+// lines and then only as far as the state of the following lines changes. Large
+// changes (a new document, a fence opened above thousands of lines) continue in
+// short slices on later turns of the event loop, from the top of the change down.
+class MarkdownHighlighter : public QSyntaxHighlighter
+{
+    Q_OBJECT
+public:
+    MarkdownHighlighter(QTextDocument *document, bool dark, QObject *parent);
+
+    void setDark(bool dark);
+    bool isDark() const { return m_dark; }
+
+    // True while this highlighter is changing formats: the document then reports
+    // format-only changes that are no edits.
+    bool isApplyingFormats() const { return m_applying; }
+    // Nothing is waiting to be highlighted.
+    bool isIdle() const { return m_dirtyFrom < 0; }
+    // Highlights everything still waiting, at once (tests and benchmarks).
+    void finishNow();
+    // The longest time one slice took since the last reset, in milliseconds.
+    double longestSliceMs() const { return m_longestSliceNs / 1e6; }
+    void resetLongestSlice() { m_longestSliceNs = 0; }
+
+    // Time budget of one slice.
+    static constexpr qint64 kSliceBudgetNs = 8'000'000;
+
+    // Block states.
+    static constexpr int kNormal = 0;
+    // In a fenced block: kFenceBase + 2 * fence length + (1 for "~", 0 for "`").
+    static constexpr int kFenceBase = 16;
+    static bool isFenceState(int state) { return state >= kFenceBase; }
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    void onContentsChange(int position, int removed, int added);
+    void markDirty(int from, int to);
+    void scheduleSlice(bool soon);
+    void runSlice(qint64 budgetNs);
+    void highlightInline(const QString &text, int from, int to);
+    void buildFormats();
+
+    bool m_dark;
+    HighlightPalette m_palette;
+    QTextCharFormat m_root, m_heading, m_quote, m_code, m_marker, m_strong, m_emphasis, m_strike, m_link,
+        m_linkText, m_pipe, m_rule, m_htmlTag, m_htmlComment, m_footnote;
+
+    bool m_applying = false;
+    bool m_sliceScheduled = false;
+    int m_dirtyFrom = -1; // position of the first block still to highlight
+    int m_forcedTo = -1;  // blocks before this position are highlighted even if their state holds
+    QElapsedTimer m_sliceClock;
+    qint64 m_budgetNs = kSliceBudgetNs;
+    int m_blocksThisSlice = 0;
+    int m_bailedAt = -1;
+    int m_lastBlockEnd = -1;
+    qint64 m_longestSliceNs = 0;
+
+    QRegularExpression m_inlinePattern;
+};
+
+} // namespace quillory

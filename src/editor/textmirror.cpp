@@ -1,0 +1,123 @@
+#include "editor/textmirror.h"
+
+#include "editor/textops.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+void TextMirror::reset(QString text)
+{
+    m_text = std::move(text);
+    m_words = countRuns(m_text);
+    m_pending = false;
+}
+
+qint64 TextMirror::countRuns(QStringView text)
+{
+    // Runs of non-space units are exactly the pieces of the trimmed, split text.
+    qint64 runs = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = textops::isWordSpace(c.unicode());
+        if (!space && !inWord)
+            ++runs;
+        inWord = !space;
+    }
+    return runs;
+}
+
+void TextMirror::noteChange(qint64 position, qint64 removed, qint64 added)
+{
+    if (!m_pending) {
+        m_pending = true;
+        m_start = position;
+        m_oldEnd = position + removed;
+        m_newEnd = position + added;
+        return;
+    }
+    // The live text is old[0, start) + changed part + old[oldEnd, ...); widen the
+    // changed part so it covers the new edit as well.
+    const qint64 endBefore = std::max(m_newEnd, position + removed);
+    m_oldEnd += endBefore - m_newEnd;
+    m_newEnd = endBefore - removed + added;
+    m_start = std::min(m_start, position);
+}
+
+qint64 TextMirror::windowStart(qint64 from) const
+{
+    while (from > 0 && !textops::isWordSpace(m_text.at(from - 1).unicode()))
+        --from;
+    return from;
+}
+
+qint64 TextMirror::windowEnd(qint64 to) const
+{
+    while (to < m_text.size() && !textops::isWordSpace(m_text.at(to).unicode()))
+        ++to;
+    return to;
+}
+
+TextMirror::Commit TextMirror::commit(qint64 liveLength, const Fetch &fetch)
+{
+    Commit result;
+    if (!m_pending)
+        return result;
+    m_pending = false;
+
+    const bool consistent = m_start >= 0 && m_start <= m_oldEnd && m_oldEnd <= m_text.size() &&
+                            m_start <= m_newEnd && m_newEnd <= liveLength &&
+                            m_text.size() - (m_oldEnd - m_start) + (m_newEnd - m_start) == liveLength;
+    if (!consistent) {
+        m_start = 0;
+        m_oldEnd = m_text.size();
+        m_newEnd = liveLength;
+    }
+    const QString added = fetch(m_start, m_newEnd);
+    const QStringView removed = QStringView(m_text).mid(m_start, m_oldEnd - m_start);
+    if (added == removed)
+        return result;
+    result.changed = true;
+
+    // A single inserted unit: after the common prefix the rest must line up.
+    if (added.size() == removed.size() + 1) {
+        qsizetype prefix = 0;
+        while (prefix < removed.size() && added.at(prefix) == removed.at(prefix))
+            ++prefix;
+        if (QStringView(added).mid(prefix + 1) == removed.mid(prefix))
+            result.insertedAt = m_start + prefix;
+    }
+
+    // Words: recount the runs touching the changed part, before and after.
+    const qint64 a = windowStart(m_start);
+    const qint64 b = windowEnd(m_oldEnd);
+    const qint64 before = countRuns(QStringView(m_text).mid(a, b - a));
+    m_text.replace(m_start, m_oldEnd - m_start, added);
+    const qint64 delta = (m_newEnd - m_start) - (m_oldEnd - m_start);
+    const qint64 after = countRuns(QStringView(m_text).mid(a, b + delta - a));
+    m_words += after - before;
+    return result;
+}
+
+bool TextMirror::isOverwritableInsertion(const Commit &commit, qint64 caretOffset) const
+{
+    if (commit.insertedAt < 0)
+        return false;
+    const qint64 o = caretOffset;
+    if (o - 1 < 0 || o - 1 >= m_text.size())
+        return false;
+    // Removing any unit of the run of equal units around the insertion gives the
+    // same text back, so the caret may stand anywhere after that run's units.
+    const QChar unit = m_text.at(commit.insertedAt);
+    const qint64 lo = std::min(o - 1, commit.insertedAt);
+    const qint64 hi = std::max(o - 1, commit.insertedAt);
+    for (qint64 i = lo; i <= hi; ++i) {
+        if (m_text.at(i) != unit)
+            return false;
+    }
+    if (unit == u'\n')
+        return false;
+    return o < m_text.size() && m_text.at(o) != u'\n';
+}
+
+} // namespace quillory

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+namespace quillory {
+
+// A copy of the editor's text that follows its edits piece by piece, with the
+// word count kept up to date from the changed region alone. This keeps a
+// keystroke in a large document from costing a pass over the whole text.
+//
+// Edits are noted as the document reports them (position, units removed, units
+// added, in the coordinates of the text at that moment) and applied together by
+// commit(), which also tells whether the net change was a single inserted unit.
+class TextMirror
+{
+public:
+    TextMirror() = default;
+    explicit TextMirror(QString text) { reset(std::move(text)); }
+
+    // Replaces the whole text; the word count is recomputed.
+    void reset(QString text);
+
+    const QString &text() const { return m_text; }
+    qint64 words() const { return m_words; }
+    bool hasPendingChange() const { return m_pending; }
+
+    // Records an edit of the live text: at `position`, `removed` units replaced by `added` units.
+    void noteChange(qint64 position, qint64 removed, qint64 added);
+
+    struct Commit
+    {
+        bool changed = false;
+        // The net change inserted exactly one unit: where (in the new text), else -1.
+        qint64 insertedAt = -1;
+    };
+    // Reads a range [from, to) of the live text.
+    using Fetch = std::function<QString(qint64 from, qint64 to)>;
+    // Applies the recorded edits. `liveLength` is the live text's length; `fetch`
+    // reads the changed part (or everything, when the reports do not add up).
+    Commit commit(qint64 liveLength, const Fetch &fetch);
+
+    // After a commit that inserted one unit: whether removing the unit just before
+    // `caretOffset` gives back the text before the commit, and the unit after the
+    // caret exists and neither is a line feed (the overwrite mode's condition).
+    bool isOverwritableInsertion(const Commit &commit, qint64 caretOffset) const;
+
+private:
+    static qint64 countRuns(QStringView text);
+    qint64 windowStart(qint64 from) const;
+    qint64 windowEnd(qint64 to) const;
+
+    QString m_text;
+    qint64 m_words = 0;
+    bool m_pending = false;
+    qint64 m_start = 0;  // first changed unit (same in old and new text)
+    qint64 m_oldEnd = 0; // end of the changed part in the old text
+    qint64 m_newEnd = 0; // end of the changed part in the live text
+};
+
+} // namespace quillory

@@ -1,0 +1,153 @@
+#include "editor/textops.h"
+
+namespace quillory::textops {
+
+bool isWordSpace(char16_t c)
+{
+    switch (c) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+qint64 countWords(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWordSpace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && isWordSpace(text[end - 1].unicode()))
+        --end;
+    if (begin == end)
+        return 0;
+    qint64 pieces = 1;
+    bool inSpace = false;
+    for (qsizetype i = begin; i < end; ++i) {
+        const bool space = isWordSpace(text[i].unicode());
+        if (space && !inSpace)
+            ++pieces;
+        inSpace = space;
+    }
+    return pieces;
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r') {
+            lines.append(text.mid(start, i - start).toString());
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    lines.append(text.mid(start).toString());
+    return lines;
+}
+
+QString normalizeLineBreaks(const QString &text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+qint64 positionToOffset(const QStringList &lines, TextPosition position)
+{
+    qint64 offset = 0;
+    for (qint64 i = 0; i < position.line && i < lines.size(); ++i)
+        offset += lines.at(i).size() + 1;
+    return offset + position.column;
+}
+
+TextPosition offsetToPosition(const QStringList &lines, qint64 offset)
+{
+    qint64 lineStart = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qint64 next = lineStart + lines.at(i).size() + 1;
+        if (offset < next)
+            return {i, offset - lineStart};
+        lineStart = next;
+    }
+    if (lines.isEmpty())
+        return {0, 0};
+    return {lines.size() - 1, lines.constLast().size()};
+}
+
+Caret caretFor(const QString &text, TextPosition base)
+{
+    if (text.isEmpty() || base.line < 0 || base.column < 0)
+        return {};
+    const qint64 offset = positionToOffset(text.split(u'\n'), base);
+    if (offset < 0 || offset > text.size())
+        return {};
+    const QStringView head = QStringView(text).left(offset);
+    const qint64 lastBreak = head.lastIndexOf(u'\n');
+    return {head.count(u'\n') + 1, offset - (lastBreak + 1) + 1};
+}
+
+bool isOverwritableInsertion(const QString &after, const QString &before, qint64 caretOffset)
+{
+    const qint64 o = caretOffset;
+    if (after.size() != before.size() + 1)
+        return false;
+    if (o - 1 < 0 || o - 1 >= after.size())
+        return false;
+    if (QStringView(after).left(o - 1) != QStringView(before).left(o - 1) ||
+        QStringView(after).mid(o) != QStringView(before).mid(o - 1))
+        return false;
+    if (after.at(o - 1) == u'\n')
+        return false;
+    return o < after.size() && after.at(o) != u'\n';
+}
+
+std::optional<qint64> parseLineNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'+') || t.startsWith(u'-')) {
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+    int base = 10;
+    if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X"))) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const QChar c : t) {
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool hex = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!digit && !(base == 16 && hex))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = t.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+} // namespace quillory::textops

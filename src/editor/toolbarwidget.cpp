@@ -1,0 +1,186 @@
+#include "editor/toolbarwidget.h"
+
+#include "editor/materialicon.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace quillory {
+
+ToolbarWidget::ToolbarWidget(Actions actions, QWidget *parent)
+    : QWidget(parent), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("toolbar"));
+    setAutoFillBackground(true);
+    // A narrow window clips the row instead of being held wide by it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(0);
+    auto add = [&](const char *name, const std::function<void()> &action) {
+        QToolButton *b = addIconButton(QString::fromLatin1(name), action);
+        row->addWidget(b);
+        return b;
+    };
+    m_back = add("back", m_actions.onBack);
+    m_forward = add("forward", m_actions.onForward);
+    row->addSpacing(8);
+    m_new = add("new", m_actions.onNew);
+    m_open = add("open", m_actions.onOpen);
+    m_save = add("save", m_actions.onSave);
+    m_saveAs = add("saveAs", m_actions.onSaveAs);
+    m_print = add("print", m_actions.onPrint);
+    row->addSpacing(8);
+    m_cut = add("cut", m_actions.onCut);
+    // Copy runs the preview's or the editor's copy, by mode.
+    m_copy = add("copy", [this] {
+        const auto &action = m_inputs.isPreviewMode ? m_actions.onCopyPreview : m_actions.onCopy;
+        if (action)
+            action();
+    });
+    m_paste = add("paste", m_actions.onPaste);
+    m_find = add("find", m_actions.onFind);
+    m_goToLine = add("goToLine", m_actions.onGoToLine);
+    row->addSpacing(8);
+    m_cheatsheet = add("cheatsheet", m_actions.onCheatsheet);
+    m_theme = add("theme", m_actions.onToggleTheme);
+    m_about = add("about", m_actions.onAbout);
+    m_quit = add("quit", m_actions.onQuit);
+    row->addStretch(1);
+    row->addSpacing(8);
+    m_mode = new QPushButton(this);
+    m_mode->setObjectName(QStringLiteral("toolbar.mode"));
+    m_mode->setFocusPolicy(Qt::NoFocus);
+    m_mode->setIconSize(QSize(24, 24));
+    QFont label = m_mode->font();
+    label.setPixelSize(14);
+    m_mode->setFont(label);
+    connect(m_mode, &QPushButton::clicked, this, [this] {
+        if (m_actions.onToggleMode)
+            m_actions.onToggleMode();
+    });
+    row->addWidget(m_mode);
+
+    m_back->setToolTip(QStringLiteral("Back (Ctrl+[)"));
+    m_forward->setToolTip(QStringLiteral("Forward (Ctrl+])"));
+    m_new->setToolTip(QStringLiteral("New (Ctrl+N)"));
+    m_open->setToolTip(QStringLiteral("Open (Ctrl+O)"));
+    m_save->setToolTip(QStringLiteral("Save (Ctrl+S)"));
+    m_saveAs->setToolTip(QStringLiteral("Save As (Ctrl+Shift+S)"));
+    m_cut->setToolTip(QStringLiteral("Cut (Ctrl+X)"));
+    m_copy->setToolTip(QStringLiteral("Copy (Ctrl+C)"));
+    m_paste->setToolTip(QStringLiteral("Paste (Ctrl+V)"));
+    m_goToLine->setToolTip(QStringLiteral("Go to Line (Ctrl+G)"));
+    m_cheatsheet->setToolTip(QStringLiteral("Markdown Cheatsheet (Ctrl+/)"));
+    m_about->setToolTip(QStringLiteral("About (F1)"));
+    m_quit->setToolTip(QStringLiteral("Quit (Ctrl+Q)"));
+    m_inputs.foregroundColor = palette().color(QPalette::WindowText);
+    setInputs(m_inputs);
+}
+
+QToolButton *ToolbarWidget::addIconButton(const QString &name, const std::function<void()> &action)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("toolbar.") + name);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(40, 40);
+    if (action)
+        connect(b, &QToolButton::clicked, this, [action] { action(); });
+    return b;
+}
+
+QAbstractButton *ToolbarWidget::button(const QString &name) const
+{
+    return findChild<QAbstractButton *>(QStringLiteral("toolbar.") + name);
+}
+
+void ToolbarWidget::refreshIcons()
+{
+    const QColor c = m_inputs.foregroundColor;
+    m_back->setIcon(materialIcon(QStringLiteral("arrow_back"), c));
+    m_forward->setIcon(materialIcon(QStringLiteral("arrow_forward"), c));
+    m_new->setIcon(materialIcon(QStringLiteral("add"), c));
+    m_open->setIcon(materialIcon(QStringLiteral("folder_open"), c));
+    m_save->setIcon(materialIcon(QStringLiteral("save"), c));
+    m_saveAs->setIcon(materialIcon(QStringLiteral("save_as"), c));
+    m_print->setIcon(materialIcon(QStringLiteral("print"), c));
+    m_cut->setIcon(materialIcon(QStringLiteral("content_cut"), c));
+    m_copy->setIcon(materialIcon(QStringLiteral("content_copy"), c));
+    m_paste->setIcon(materialIcon(QStringLiteral("content_paste"), c));
+    m_find->setIcon(materialIcon(QStringLiteral("search"), c));
+    m_goToLine->setIcon(materialIcon(QStringLiteral("format_line_spacing"), c));
+    m_cheatsheet->setIcon(materialIcon(QStringLiteral("menu_book"), c));
+    m_about->setIcon(materialIcon(QStringLiteral("help_outline"), c));
+    m_quit->setIcon(materialIcon(QStringLiteral("logout"), c));
+}
+
+void ToolbarWidget::setInputs(const Inputs &inputs)
+{
+    const bool colorChanged = !m_iconsBuilt || inputs.foregroundColor != m_inputs.foregroundColor;
+    const bool themeChanged = !m_iconsBuilt || inputs.isDark != m_inputs.isDark || colorChanged;
+    const bool modeChanged = !m_iconsBuilt || inputs.isPreviewMode != m_inputs.isPreviewMode || colorChanged;
+    m_inputs = inputs;
+    if (colorChanged)
+        refreshIcons();
+    const QColor c = m_inputs.foregroundColor;
+    const bool edit = !m_inputs.isPreviewMode;
+
+    m_back->setEnabled(m_inputs.canGoBack && m_actions.onBack);
+    m_forward->setEnabled(m_inputs.canGoForward && m_actions.onForward);
+    m_new->setEnabled(bool(m_actions.onNew));
+    m_open->setEnabled(bool(m_actions.onOpen));
+    m_save->setEnabled(bool(m_actions.onSave));
+    m_saveAs->setEnabled(bool(m_actions.onSaveAs));
+    m_print->setEnabled(bool(m_actions.onPrint));
+    m_print->setToolTip(edit ? QStringLiteral("Print source (F12)")
+                             : QStringLiteral("Print rendered document (F12)"));
+    m_cut->setEnabled(edit && m_inputs.hasSelection && m_actions.onCut);
+    m_paste->setEnabled(edit && m_actions.onPaste);
+    m_find->setEnabled(bool(m_actions.onFind));
+    m_find->setToolTip(edit ? QStringLiteral("Find/Replace (Ctrl+F)") : QStringLiteral("Find (Ctrl+F)"));
+    m_goToLine->setEnabled(edit && m_actions.onGoToLine);
+    m_cheatsheet->setEnabled(bool(m_actions.onCheatsheet));
+    m_about->setEnabled(bool(m_actions.onAbout));
+    m_quit->setEnabled(bool(m_actions.onQuit));
+    m_theme->setEnabled(bool(m_actions.onToggleTheme));
+    if (themeChanged) {
+        m_theme->setIcon(
+            materialIcon(m_inputs.isDark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), c));
+        m_theme->setToolTip(m_inputs.isDark ? QStringLiteral("Switch to Light (Ctrl+T)")
+                                            : QStringLiteral("Switch to Dark (Ctrl+T)"));
+    }
+    if (modeChanged) {
+        m_mode->setIcon(materialIcon(edit ? QStringLiteral("visibility") : QStringLiteral("edit"), c));
+        m_mode->setText(edit ? QStringLiteral("View") : QStringLiteral("Edit"));
+        m_mode->setToolTip(edit ? QStringLiteral("Switch to View Mode (Ctrl+E)")
+                                : QStringLiteral("Switch to Edit Mode (Ctrl+E)"));
+        m_mode->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 4px; padding: 4px 12px; "
+                           "color: %1; background: transparent; }")
+                .arg(c.name()));
+    }
+    m_mode->setEnabled(bool(m_actions.onToggleMode));
+    m_iconsBuilt = true;
+    updateCopyButton();
+}
+
+void ToolbarWidget::setHasPreviewSelection(bool hasSelection)
+{
+    if (hasSelection == m_inputs.hasPreviewSelection)
+        return;
+    m_inputs.hasPreviewSelection = hasSelection;
+    updateCopyButton();
+}
+
+void ToolbarWidget::updateCopyButton()
+{
+    if (m_inputs.isPreviewMode)
+        m_copy->setEnabled(m_inputs.hasPreviewSelection && m_actions.onCopyPreview);
+    else
+        m_copy->setEnabled(m_inputs.hasSelection && m_actions.onCopy);
+}
+
+} // namespace quillory

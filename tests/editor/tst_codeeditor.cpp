@@ -1,0 +1,170 @@
+#include "editor/codeeditor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace quillory;
+
+namespace {
+
+// The colour the highlighter gave the unit at `column` of a line.
+QColor colorAt(const QTextBlock &block, int column)
+{
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    QColor color;
+    for (const QTextLayout::FormatRange &r : formats) {
+        if (column >= r.start && column < r.start + r.length &&
+            r.format.hasProperty(QTextFormat::ForegroundBrush))
+            color = r.format.foreground().color();
+    }
+    return color;
+}
+
+} // namespace
+
+class TstCodeEditor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CodeEditor> m_editor;
+
+    void load(const QString &text)
+    {
+        m_editor->loadText(text);
+        m_editor->finishLoading();
+        m_editor->highlighter()->finishNow();
+    }
+    QTextBlock line(int n) const { return m_editor->document()->findBlockByNumber(n); }
+
+private slots:
+    void init()
+    {
+        m_editor = std::make_unique<CodeEditor>(false);
+        m_editor->resize(600, 400);
+        m_editor->show();
+    }
+    void cleanup() { m_editor.reset(); }
+
+    void paletteColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("heading");
+        QTest::addColumn<QColor>("quote");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << false << QColor(0xE45649) << QColor(0xA0A1A7) << QColor(0x383A42);
+        QTest::newRow("dark") << true << QColor(0xE06C75) << QColor(0x5C6370) << QColor(0xABB2BF);
+    }
+
+    void paletteColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, heading);
+        QFETCH(QColor, quote);
+        QFETCH(QColor, text);
+        m_editor->setDark(dark);
+        load(QStringLiteral("# Title\n> quoted\nplain"));
+        QCOMPARE(colorAt(line(0), 2), heading);
+        QCOMPARE(colorAt(line(1), 3), quote);
+        QCOMPARE(colorAt(line(2), 1), text);
+    }
+
+    void fencedCodeIsOneBlockAndHeadingsInsideAreCode()
+    {
+        load(QStringLiteral("```cpp\n# not a heading\n```\n# heading"));
+        const QColor code = HighlightPalette::atomOneLight().string;
+        QCOMPARE(colorAt(line(1), 3), code);
+        QCOMPARE(colorAt(line(3), 3), HighlightPalette::atomOneLight().section);
+        // Opening a fence above recolours what follows, line states cascading.
+        QTextCursor c(m_editor->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("\n~~~\nx"));
+        QTextCursor top(m_editor->document());
+        top.insertText(QStringLiteral("~~~\n"));
+        m_editor->highlighter()->finishNow();
+        QCOMPARE(colorAt(line(4), 3), code);
+        QCOMPARE(colorAt(line(6), 0), HighlightPalette::atomOneLight().foreground);
+    }
+
+    void inlineTokens()
+    {
+        load(QStringLiteral("see [link](http://x.org) and `code` and [^1]"));
+        const HighlightPalette p = HighlightPalette::atomOneLight();
+        QCOMPARE(colorAt(line(0), 5), p.string);  // link text
+        QCOMPARE(colorAt(line(0), 12), p.symbol); // url
+        QCOMPARE(colorAt(line(0), 31), p.string); // inline code
+        QCOMPARE(colorAt(line(0), 42), p.symbol); // footnote
+    }
+
+    void headingFoldsItsSectionAndUnfoldsWhenTheCaretEnters()
+    {
+        load(QStringLiteral("# A\na1\n## B\nb1\n# C\nc1"));
+        QVERIFY(m_editor->canFold(line(0)));
+        QVERIFY(!m_editor->canFold(line(1)));
+        QCOMPARE(m_editor->foldEnd(line(0)).blockNumber(), 3);
+        QCOMPARE(m_editor->foldEnd(line(2)).blockNumber(), 3);
+        m_editor->toggleFold(line(0));
+        QVERIFY(m_editor->isFolded(line(0)));
+        QVERIFY(!line(1).isVisible());
+        QVERIFY(!line(3).isVisible());
+        QVERIFY(line(4).isVisible());
+        // An edit elsewhere keeps the fold.
+        QTextCursor c(m_editor->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("\nmore"));
+        QVERIFY(!line(2).isVisible());
+        // The caret entering the folded lines opens them.
+        QTextCursor into(m_editor->document());
+        into.setPosition(line(3).position());
+        m_editor->setTextCursor(into);
+        QVERIFY(line(3).isVisible());
+        QVERIFY(!m_editor->isFolded(line(0)));
+    }
+
+    void fencedBlockFolds()
+    {
+        load(QStringLiteral("text\n```\ncode\n# inside\n```\nafter"));
+        QVERIFY(m_editor->canFold(line(1)));
+        QVERIFY(!m_editor->canFold(line(3))); // a "heading" inside code
+        QCOMPARE(m_editor->foldEnd(line(1)).blockNumber(), 4);
+        m_editor->toggleFold(line(1));
+        QVERIFY(!line(2).isVisible());
+        QVERIFY(!line(4).isVisible());
+        QVERIFY(line(5).isVisible());
+        m_editor->toggleFold(line(1));
+        QVERIFY(line(2).isVisible());
+    }
+
+    void largeTextLoadsOverSeveralTurns()
+    {
+        QString big;
+        for (int i = 0; i < 60000; ++i)
+            big += QStringLiteral("line %1 with *some* text\n").arg(i);
+        QSignalSpy loaded(m_editor.get(), &CodeEditor::loaded);
+        m_editor->loadText(big);
+        QVERIFY(m_editor->isLoading());
+        QVERIFY(m_editor->isReadOnly());
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(!m_editor->isReadOnly());
+        QCOMPARE(m_editor->document()->blockCount(), 60001);
+        QCOMPARE(m_editor->textCursor().position(), 0);
+        QVERIFY(!m_editor->document()->isUndoAvailable());
+        QTRY_VERIFY_WITH_TIMEOUT(m_editor->highlighter()->isIdle(), 20000);
+    }
+
+    void pageKeysAndKeypadEnterAreLeftToTheScreen()
+    {
+        load(QStringLiteral("a\nb"));
+        QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_editor.get(), &page);
+        QVERIFY(!page.isAccepted());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(m_editor.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QCOMPARE(m_editor->toPlainText(), QStringLiteral("a\nb"));
+    }
+};
+
+QTEST_MAIN(TstCodeEditor)
+#include "tst_codeeditor.moc"
