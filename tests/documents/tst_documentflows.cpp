@@ -279,13 +279,19 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<QString>("expectedBody");
-        QTest::newRow("nothing unsaved") << "clean" << "" << "";
-        QTest::newRow("the current one unsaved")
-            << "current" << "Unsaved Changes" << "You have unsaved changes. Save before quitting?";
-        QTest::newRow("two unsaved")
-            << "two" << "Unsaved Changes" << "You have unsaved changes in 2 documents. Save all before quitting?";
+        QTest::newRow("nothing unsaved") << "clean"
+                                         << ""
+                                         << "";
+        QTest::newRow("the current one unsaved") << "current"
+                                                 << "Unsaved Changes"
+                                                 << "You have unsaved changes. Save before quitting?";
+        QTest::newRow("two unsaved") << "two"
+                                     << "Unsaved Changes"
+                                     << "You have unsaved changes in 2 documents. Save all before quitting?";
         QTest::newRow("one unsaved, not on screen")
-            << "other" << "Unsaved Changes" << "You have unsaved changes in 1 document. Save all before quitting?";
+            << "other"
+            << "Unsaved Changes"
+            << "You have unsaved changes in 1 document. Save all before quitting?";
     }
     void guardDecisions()
     {
@@ -332,8 +338,10 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("button");
-        QTest::newRow("one") << "current" << "Save";
-        QTest::newRow("several") << "two" << "Save All";
+        QTest::newRow("one") << "current"
+                             << "Save";
+        QTest::newRow("several") << "two"
+                                 << "Save All";
     }
     void saveOnQuitWritesAndStays()
     {
@@ -357,7 +365,8 @@ private slots:
         QTRY_VERIFY(*quit);
         QVERIFY(m_platform->exitCodes.isEmpty()); // saving keeps the window open
         QCOMPARE(readBytes(b), QByteArray("beta\nB"));
-        QCOMPARE(readBytes(a), situation == QLatin1String("two") ? QByteArray("alpha\nA") : QByteArray("alpha\n"));
+        QCOMPARE(readBytes(a),
+                 situation == QLatin1String("two") ? QByteArray("alpha\nA") : QByteArray("alpha\n"));
 
         // Quitting again finds nothing unsaved, asks nothing and ends.
         quit = start(m_screen->quitApp());
@@ -389,7 +398,7 @@ private slots:
         QVERIFY2(bodyOf(error).startsWith(QStringLiteral("Failed to save ") + b + QStringLiteral(":\n")),
                  qPrintable(bodyOf(error)));
         QCOMPARE(readBytes(a), QByteArray("alpha\nA")); // written before the failure
-        QVERIFY(m_platform->openAnswers.empty());        // the open dialog was never shown
+        QVERIFY(m_platform->openAnswers.empty());       // the open dialog was never shown
     }
 
     void backAndForwardKeepEditsAndMode()
