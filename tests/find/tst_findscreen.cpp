@@ -1,0 +1,203 @@
+#include "app/appwindow.h"
+#include "editor/codeeditor.h"
+#include "editor/markdowneditorscreenstate.h"
+#include "editor/toolbarwidget.h"
+#include "find/codefindpanelview.h"
+#include "support/testplatform.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillory;
+using namespace Qt::StringLiterals;
+
+// The find/replace panel inside the real screen: opening, closing, focus, and the
+// panel's life across redraws and mode switches.
+class TstFindScreen : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<AppWindow> m_window;
+    QPointer<MarkdownEditorScreenState> m_screen;
+
+    QWindow *win() const { return m_window->windowHandle(); }
+    CodeEditor *editor() const { return m_screen->codeEditor(); }
+    CodeFindPanelView *panel() const { return m_screen->findChild<CodeFindPanelView *>(); }
+    bool panelShown() const { return panel() && panel()->isVisible(); }
+    QPushButton *button(const char *name) const
+    {
+        return panel()->findChild<QPushButton *>(QLatin1String(name));
+    }
+
+    void chord(Qt::Key key, bool ctrl)
+    {
+        if (ctrl)
+            QTest::keyPress(win(), Qt::Key_Control);
+        const Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        QTest::keyPress(win(), key, mods);
+        QTest::keyRelease(win(), key, mods);
+        if (ctrl)
+            QTest::keyRelease(win(), Qt::Key_Control);
+    }
+
+    void setText(const QString &text)
+    {
+        m_screen->updateState(text, std::nullopt, false);
+        editor()->finishLoading();
+        QCoreApplication::processEvents();
+    }
+
+    void enterEditMode()
+    {
+        if (m_screen->isPreviewMode())
+            chord(Qt::Key_E, true);
+        QVERIFY(!m_screen->isPreviewMode());
+        QTRY_VERIFY(editor()->hasFocus());
+    }
+
+    void openPanel()
+    {
+        chord(Qt::Key_F, true);
+        QTRY_VERIFY(panelShown());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(panel()->findField()));
+    }
+
+    void search(const QString &query)
+    {
+        QTest::keyClicks(panel()->findField(), query);
+        QTest::keyClick(panel()->findField(), Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_platform = std::make_unique<TestPlatform>();
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(1000, 700);
+        m_screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, m_window.get());
+        m_window->setPage(m_screen);
+        m_screen->start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCoreApplication::processEvents();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_platform.reset();
+    }
+
+    void doesNothingInViewMode()
+    {
+        m_screen->showFindDialog();
+        QCoreApplication::processEvents();
+        QVERIFY(!panelShown());
+    }
+
+    void opensWithFocusInTheFindField()
+    {
+        setText(u"alpha beta\nALPHA"_s);
+        enterEditMode();
+        openPanel();
+        QCOMPARE(panel()->statusText(), u"No matches found"_s);
+        search(u"alpha"_s);
+        QCOMPARE(panel()->statusText(), u"Match 1 of 2"_s);
+        QCOMPARE(editor()->textCursor().selectedText(), u"alpha"_s);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(panel()->findField()));
+    }
+
+    void ctrlFWhileOpenDoesNothingButTheToolbarButtonRefocuses()
+    {
+        enterEditMode();
+        openPanel();
+        CodeFindPanelView *first = panel();
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->hasFocus());
+        chord(Qt::Key_F, true);
+        QTest::qWait(50);
+        QVERIFY(editor()->hasFocus());
+        QCOMPARE(panel(), first);
+
+        m_screen->toolbar()->button(u"find"_s)->click();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first->findField()));
+        QCOMPARE(panel(), first);
+    }
+
+    void stateSurvivesRedrawsAndAnotherDocument()
+    {
+        setText(u"one two one"_s);
+        enterEditMode();
+        openPanel();
+        search(u"one"_s);
+        QCOMPARE(panel()->statusText(), u"Match 1 of 2"_s);
+        CodeFindPanelView *first = panel();
+
+        // Another document comes in while the panel is open: the panel stays as it was.
+        setText(u"three"_s);
+        QCOMPARE(panel(), first);
+        QCOMPARE(first->findField()->text(), u"one"_s);
+        QCOMPARE(first->statusText(), u"Match 1 of 2"_s);
+        // Its stale matches are found again before use, in the new text: none.
+        button("nextButton")->click();
+        QCOMPARE(first->statusText(), u"No matches found"_s);
+        QCOMPARE(m_screen->editorText(), u"three"_s);
+    }
+
+    void closeGivesTheEditorTheFocusAndReopeningStartsFresh()
+    {
+        setText(u"cat"_s);
+        enterEditMode();
+        openPanel();
+        search(u"cat"_s);
+        panel()->replaceField()->setText(u"dog"_s);
+        button("closeButton")->click();
+        QTRY_VERIFY(!panelShown());
+        QTRY_VERIFY(editor()->hasFocus());
+
+        openPanel();
+        QVERIFY(panel()->findField()->text().isEmpty());
+        QVERIFY(panel()->replaceField()->text().isEmpty());
+        QCOMPARE(panel()->statusText(), u"No matches found"_s);
+        QCOMPARE(m_screen->editorText(), u"cat"_s);
+    }
+
+    void modeSwitchClosesThePanel()
+    {
+        enterEditMode();
+        openPanel();
+        chord(Qt::Key_E, true);
+        QVERIFY(m_screen->isPreviewMode());
+        QTRY_VERIFY(!panelShown());
+        chord(Qt::Key_E, true);
+        QVERIFY(!m_screen->isPreviewMode());
+        QTest::qWait(50);
+        QVERIFY(!panelShown());
+        QTRY_VERIFY(editor()->hasFocus());
+    }
+
+    void replaceAllReachesTheChangeTracking()
+    {
+        setText(u"a a a"_s);
+        enterEditMode();
+        openPanel();
+        search(u"a"_s);
+        panel()->replaceField()->setText(u"word"_s);
+        button("replaceAllButton")->click();
+        QCOMPARE(m_screen->editorText(), u"word word word"_s);
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{3, 14}));
+        editor()->undo();
+        QCOMPARE(m_screen->editorText(), u"a a a"_s);
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{3, 5}));
+    }
+};
+
+QTEST_MAIN(TstFindScreen)
+#include "tst_findscreen.moc"
