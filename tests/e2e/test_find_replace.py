@@ -1,6 +1,7 @@
 """Find and replace in edit mode: Replace All reaches the file on disk when saved,
 and one Ctrl+Z before saving brings the whole previous text back."""
 import os
+import re
 import sys
 import time
 
@@ -18,11 +19,12 @@ def read(path):
 
 def open_panel_and_replace_all(s):
     s.key("ctrl+e")  # edit mode
-    time.sleep(0.4)
+    time.sleep(0.8)
     s.key("ctrl+f")  # the panel opens with the focus in the Find field
-    time.sleep(0.4)
+    time.sleep(0.8)
     s.type("CAT")
     s.key("Return")  # search
+    time.sleep(0.3)
     s.key("Tab")  # Replace field
     s.type("dog")
     # Find, Next, Previous, Replace, Replace All
@@ -38,8 +40,9 @@ with Session() as s:
     with open(path, "w", encoding="utf-8") as f:
         f.write(ORIGINAL)
     s.launch([path])
-    wid = s.wait_for_window("Quillory - ")
+    wid = s.wait_for_window("^Quillory - " + re.escape(path) + "$", timeout=30)
     s.activate(wid)
+    time.sleep(0.5)
     open_panel_and_replace_all(s)
     s.key("ctrl+s")
     s.wait_until(lambda: read(path) == REPLACED, timeout=10,
@@ -52,8 +55,9 @@ with Session() as s:
     with open(path, "w", encoding="utf-8") as f:
         f.write(ORIGINAL)
     s.launch([path])
-    wid = s.wait_for_window("Quillory - ")
+    wid = s.wait_for_window("^Quillory - " + re.escape(path) + "$", timeout=30)
     s.activate(wid)
+    time.sleep(0.5)
     open_panel_and_replace_all(s)
     # Into the editor, as a person would: a click in the text.
     s.xdo("mousemove", "--window", wid, "400", "150")
