@@ -6,6 +6,10 @@
 #ifdef QUILLORY_HAVE_DOCGEN
 #include "docgen.h"
 #endif
+#ifdef QUILLORY_HAVE_BENCHSCREEN
+#include "benchscreen.h"
+#include "editor/codeeditor.h"
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -166,6 +170,55 @@ int main(int argc, char **argv)
     const Figures mixedFigures = measure(window, column, editor, mixed, u"re"_s, u"R-E"_s);
     report("generated Markdown", mixed, u"re"_s, mixedFigures);
     ok = ok && mixedFigures.oneUndoStep;
+#endif
+#ifdef QUILLORY_HAVE_BENCHSCREEN
+    // The whole application's screen: its editor colours the text and tracks every
+    // change, which the panel's edits go through as well.
+    {
+        bench::BenchScreen b;
+        MarkdownEditorScreenState *screen = b.screen;
+        screen->toggleMode();
+        Figures f;
+        std::vector<double> settleMs;
+        for (int run = 0; run < kRuns; ++run) {
+            screen->updateState(prose, u"/tmp/bench.md"_s, false);
+            screen->codeEditor()->finishLoading();
+            screen->codeEditor()->highlighter()->finishNow();
+            screen->showFindDialog();
+            QApplication::processEvents();
+            auto *panel = screen->findChild<CodeFindPanelView *>();
+            panel->findField()->setText(u"MARKDOWN"_s);
+            QElapsedTimer timer;
+            timer.start();
+            double cpu = threadCpuMs();
+            panel->findChild<QPushButton *>(u"findButton"_s)->click();
+            f.searchMs.push_back(timer.nsecsElapsed() / 1e6);
+            f.searchCpuMs.push_back(threadCpuMs() - cpu);
+            f.matchCount = panel->matches().size();
+            QApplication::processEvents();
+            panel->replaceField()->setText(u"md"_s);
+            timer.restart();
+            cpu = threadCpuMs();
+            panel->findChild<QPushButton *>(u"replaceAllButton"_s)->click();
+            f.replaceAllMs.push_back(timer.nsecsElapsed() / 1e6);
+            f.replaceAllCpuMs.push_back(threadCpuMs() - cpu);
+            // The next turn of the event loop: repaint and the first slice of colouring.
+            timer.restart();
+            QApplication::processEvents();
+            settleMs.push_back(timer.nsecsElapsed() / 1e6);
+            const bool replaced = panel->statusText() == u"No matches found"_s;
+            screen->codeEditor()->undo();
+            f.oneUndoStep = f.oneUndoStep && replaced && screen->editorText() == prose;
+            screen->codeEditor()->highlighter()->finishNow();
+            QApplication::processEvents();
+            // Close, so each run starts with a fresh panel.
+            panel->findChild<QPushButton *>(u"closeButton"_s)->click();
+            QApplication::processEvents();
+        }
+        report("prose in the application's screen", prose, u"MARKDOWN"_s, f);
+        std::printf("  the turn of the event loop after Replace All: median %.1f ms\n", median(settleMs));
+        ok = ok && f.oneUndoStep;
+    }
 #endif
     return ok ? 0 : 1;
 }
