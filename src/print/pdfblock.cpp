@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace quillory {
@@ -35,6 +36,36 @@ QFont fontFor(const TextStyle &style)
     // are still shaped.
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
+}
+
+struct StyleFormat
+{
+    TextStyle style;
+    QFont font;
+    QTextCharFormat format;
+};
+
+// A printout uses a handful of styles over and over; building a font and a format
+// for each run of text would cost more than shaping it.
+const StyleFormat &formatFor(const TextStyle &style)
+{
+    static std::vector<std::unique_ptr<StyleFormat>> known;
+    for (const auto &entry : known) {
+        if (entry->style == style)
+            return *entry;
+    }
+    auto entry = std::make_unique<StyleFormat>();
+    entry->style = style;
+    entry->font = fontFor(style);
+    entry->format.setFont(entry->font, QTextCharFormat::FontPropertiesAll);
+    entry->format.setForeground(style.color);
+    if (style.background.isValid())
+        entry->format.setBackground(style.background);
+    // Documents with endless style variety are not worth remembering.
+    if (known.size() >= 256)
+        known.erase(known.begin());
+    known.push_back(std::move(entry));
+    return *known.back();
 }
 
 struct Run
@@ -144,7 +175,9 @@ class RichTextBlock : public PdfBlock
 {
 public:
     RichTextBlock(const TextSpan &span, bool continues)
-        : m_rootFont(fontFor(span.style)), m_lineSpacing(span.style.lineSpacing), m_continues(continues)
+        : m_rootFont(formatFor(span.style).font)
+        , m_lineSpacing(span.style.lineSpacing)
+        , m_continues(continues)
     {
         flatten(span);
         // Every line feed ends a paragraph; each paragraph gets a layout of its own,
@@ -236,13 +269,8 @@ private:
     void flatten(const TextSpan &span)
     {
         if (!span.text.isEmpty()) {
-            const QFont font = fontFor(span.style);
-            QTextCharFormat format;
-            format.setFont(font, QTextCharFormat::FontPropertiesAll);
-            format.setForeground(span.style.color);
-            if (span.style.background.isValid())
-                format.setBackground(span.style.background);
-            m_runs.append({int(m_text.size()), int(span.text.size()), format, font});
+            const StyleFormat &format = formatFor(span.style);
+            m_runs.append({int(m_text.size()), int(span.text.size()), format.format, format.font});
             m_text += span.text;
         }
         for (const TextSpan &child : span.children)
@@ -435,22 +463,25 @@ private:
 
 // ---------------------------------------------------------------- column
 
+// Children stacked from the top down. Splitting a long column (the page flow is
+// one) must not copy what follows the page break: the pieces share the children
+// and a piece is a range of them, led by the rest of a child cut at the break.
 class ColumnFragment : public PdfFragment, public std::enable_shared_from_this<ColumnFragment>
 {
 public:
-    ColumnFragment(QList<PdfFragmentPtr> children, bool continues)
-        : m_children(std::move(children)), m_continues(continues)
-    {
-        for (const auto &child : m_children)
-            m_height += child->height();
-    }
+    using Children = std::vector<PdfFragmentPtr>;
+
+    ColumnFragment(Children children, bool continues)
+        : ColumnFragment(nullptr, std::make_shared<const Stack>(std::move(children)), 0, -1, continues)
+    {}
 
     qreal height() const override { return m_height; }
 
     void paint(QPainter *painter, QPointF topLeft) const override
     {
         qreal y = topLeft.y();
-        for (const auto &child : m_children) {
+        for (int k = 0; k < count(); ++k) {
+            const PdfFragmentPtr &child = at(k);
             child->paint(painter, QPointF(topLeft.x(), y));
             y += child->height();
         }
@@ -463,10 +494,12 @@ public:
         if (!m_continues && !force)
             return {nullptr, shared_from_this()};
         qreal offset = 0;
-        for (int i = 0; i < m_children.size(); ++i) {
-            const PdfFragmentPtr &child = m_children[i];
+        Children head;
+        for (int k = 0; k < count(); ++k) {
+            const PdfFragmentPtr &child = at(k);
             if (offset + child->height() <= limit) {
                 offset += child->height();
+                head.push_back(child);
                 continue;
             }
             // Only content at the very top of the page is cut by force; anything
@@ -474,16 +507,14 @@ public:
             const Split inner = child->split(limit - offset, force && offset <= 0);
             if (!inner.head && offset <= 0)
                 return {nullptr, shared_from_this()};
-            QList<PdfFragmentPtr> head = m_children.mid(0, i);
             if (inner.head)
-                head.append(inner.head);
-            QList<PdfFragmentPtr> tail;
-            if (inner.tail)
-                tail.append(inner.tail);
-            tail += m_children.mid(i + 1);
-            return {std::make_shared<ColumnFragment>(std::move(head), m_continues),
-                    tail.isEmpty() ? nullptr
-                                   : std::make_shared<ColumnFragment>(std::move(tail), m_continues)};
+                head.push_back(inner.head);
+            // The rest: what remains of this child, then the children after it.
+            const int next = m_begin + k + (m_lead ? 0 : 1);
+            PdfFragmentPtr tail;
+            if (inner.tail || next < m_end)
+                tail = PdfFragmentPtr(new ColumnFragment(inner.tail, m_children, next, m_end, m_continues));
+            return {std::make_shared<ColumnFragment>(std::move(head), m_continues), tail};
         }
         return {shared_from_this(), nullptr};
     }
@@ -491,16 +522,62 @@ public:
     QString text() const override
     {
         QStringList parts;
-        for (const auto &child : m_children) {
-            const QString t = child->text();
+        for (int k = 0; k < count(); ++k) {
+            const QString t = at(k)->text();
             if (!t.isEmpty())
                 parts.append(t);
         }
         return parts.join(QLatin1Char('\n'));
     }
 
+    Children children() const
+    {
+        Children all;
+        all.reserve(size_t(count()));
+        for (int k = 0; k < count(); ++k)
+            all.push_back(at(k));
+        return all;
+    }
+
 private:
-    QList<PdfFragmentPtr> m_children;
+    // The shared children with their running heights, so a piece knows its height at once.
+    struct Stack
+    {
+        explicit Stack(Children children) : items(std::move(children))
+        {
+            offsets.reserve(items.size() + 1);
+            offsets.push_back(0);
+            for (const auto &item : items)
+                offsets.push_back(offsets.back() + item->height());
+        }
+        Children items;
+        std::vector<qreal> offsets;
+    };
+
+    ColumnFragment(PdfFragmentPtr lead, std::shared_ptr<const Stack> children, int begin, int end,
+                   bool continues)
+        : m_lead(std::move(lead))
+        , m_children(std::move(children))
+        , m_begin(begin)
+        , m_end(end < 0 ? int(m_children->items.size()) : end)
+        , m_continues(continues)
+    {
+        m_height =
+            (m_lead ? m_lead->height() : 0) + m_children->offsets[m_end] - m_children->offsets[m_begin];
+    }
+
+    int count() const { return (m_lead ? 1 : 0) + m_end - m_begin; }
+    const PdfFragmentPtr &at(int k) const
+    {
+        if (m_lead)
+            return k == 0 ? m_lead : m_children->items[m_begin + k - 1];
+        return m_children->items[m_begin + k];
+    }
+
+    PdfFragmentPtr m_lead;
+    std::shared_ptr<const Stack> m_children;
+    int m_begin;
+    int m_end;
     bool m_continues;
     qreal m_height = 0;
 };
@@ -514,10 +591,10 @@ public:
 
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
-        QList<PdfFragmentPtr> fragments;
+        ColumnFragment::Children fragments;
         fragments.reserve(m_children.size());
         for (const auto &child : m_children)
-            fragments.append(child->layout(width, device));
+            fragments.push_back(child->layout(width, device));
         return std::make_shared<ColumnFragment>(std::move(fragments), m_continues);
     }
 
@@ -716,7 +793,7 @@ public:
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
         const QList<qreal> widths = columnWidths(width, device);
-        QList<PdfFragmentPtr> rows;
+        ColumnFragment::Children rows;
         rows.reserve(m_rows.size());
         for (const PdfTableRow &row : m_rows) {
             QList<RowFragment::Cell> cells;
@@ -727,7 +804,7 @@ public:
                 cells.append({std::move(fragment), x, widths[c]});
                 x += widths[c];
             }
-            rows.append(std::make_shared<RowFragment>(std::move(cells), width, row.fill, m_border));
+            rows.push_back(std::make_shared<RowFragment>(std::move(cells), width, row.fill, m_border));
         }
         return std::make_shared<ColumnFragment>(std::move(rows), true);
     }
@@ -850,6 +927,50 @@ PdfBlockPtr divider(qreal height, qreal thickness, QColor color)
 PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border)
 {
     return std::make_shared<TableBlock>(std::move(rows), std::move(border));
+}
+
+void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *device,
+          const std::function<void(const PdfFragmentPtr &page)> &onPage)
+{
+    // Blocks are laid out only as far as the page being filled needs them, and a
+    // page is handed on as soon as it is full, so a long document never holds more
+    // than a page or so of shaped text at a time.
+    const qreal pageHeight = area.height();
+    ColumnFragment::Children window;
+    qreal windowHeight = 0;
+    qsizetype next = 0;
+    bool anyPage = false;
+    for (;;) {
+        while (windowHeight <= pageHeight && next < blocks.size()) {
+            window.push_back(blocks[next++]->layout(area.width(), device));
+            windowHeight += window.back()->height();
+        }
+        if (window.empty())
+            break;
+        const auto column = std::make_shared<ColumnFragment>(std::move(window), true);
+        window.clear();
+        windowHeight = 0;
+        if (next >= blocks.size() && column->height() <= pageHeight) {
+            onPage(column);
+            anyPage = true;
+            break;
+        }
+        PdfFragment::Split split = column->split(pageHeight, false);
+        if (!split.head || split.head->height() <= 0) {
+            // Nothing fits at the top of an empty page: a block that would rather
+            // stay whole is taller than a page, so it is cut between its lines.
+            split = column->split(pageHeight, true);
+        }
+        onPage(split.head ? split.head : column);
+        anyPage = true;
+        if (!split.head || !split.tail)
+            continue;
+        window = static_cast<const ColumnFragment &>(*split.tail).children();
+        for (const auto &fragment : window)
+            windowHeight += fragment->height();
+    }
+    if (!anyPage)
+        onPage(std::make_shared<ColumnFragment>(ColumnFragment::Children(), true));
 }
 
 } // namespace pdf

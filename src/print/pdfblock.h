@@ -6,8 +6,10 @@
 #include <QList>
 #include <QMarginsF>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,6 +120,13 @@ PdfBlockPtr divider(qreal height, qreal thickness, QColor color);
 // Rows of cells with lines around and between all cells. Columns are sized to
 // their content and the table spans the whole width. A page break falls between rows.
 PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border);
+
+// The page flow: lays the blocks out from the top of the first page down and hands
+// each page's content to `onPage` in order, at most `area` high (a single line
+// taller than a page is the only exception). Content that fills nothing still
+// gives one page.
+void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *device,
+          const std::function<void(const PdfFragmentPtr &page)> &onPage);
 
 } // namespace pdf
 

@@ -50,25 +50,7 @@ QList<PdfFragmentPtr> PdfDocument::paginate(const QList<PdfBlockPtr> &blocks, QS
                                             const QPaintDevice *device)
 {
     QList<PdfFragmentPtr> pages;
-    PdfFragmentPtr rest = pdf::column(blocks, true)->layout(area.width(), device);
-    while (rest) {
-        if (rest->height() <= area.height()) {
-            pages.append(rest);
-            break;
-        }
-        PdfFragment::Split split = rest->split(area.height(), false);
-        if (!split.head || split.head->height() <= 0) {
-            // Nothing fits at the top of an empty page: a block that would rather
-            // stay whole is taller than a page, so it is cut between its lines.
-            split = rest->split(area.height(), true);
-        }
-        if (!split.head) {
-            pages.append(rest);
-            break;
-        }
-        pages.append(split.head);
-        rest = split.tail;
-    }
+    pdf::flow(blocks, area, device, [&pages](const PdfFragmentPtr &page) { pages.append(page); });
     return pages;
 }
 
@@ -82,17 +64,24 @@ PdfResult PdfDocument::save() const
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Quillory"));
 
-        const QList<PdfFragmentPtr> pages = paginate(m_blocks, textArea(), &writer);
         QPainter painter;
         if (!painter.begin(&writer))
             return {{}, QStringLiteral("The PDF writer could not start a page.")};
         painter.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0 && !writer.newPage()) {
-                painter.end();
-                return {{}, QStringLiteral("The PDF writer could not start a new page.")};
+        int pageCount = 0;
+        bool pageFailed = false;
+        pdf::flow(m_blocks, textArea(), &writer, [&](const PdfFragmentPtr &page) {
+            if (pageFailed)
+                return;
+            if (pageCount++ > 0 && !writer.newPage()) {
+                pageFailed = true;
+                return;
             }
-            pages[i]->paint(&painter, QPointF(m_margins.left(), m_margins.top()));
+            page->paint(&painter, QPointF(m_margins.left(), m_margins.top()));
+        });
+        if (pageFailed) {
+            painter.end();
+            return {{}, QStringLiteral("The PDF writer could not start a new page.")};
         }
         if (!painter.end())
             return {{}, QStringLiteral("The PDF writer could not finish the document.")};

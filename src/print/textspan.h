@@ -23,6 +23,8 @@ struct TextStyle
     // Invalid: no fill behind the text.
     QColor background;
 
+    bool operator==(const TextStyle &) const = default;
+
     TextStyle withBold() const
     {
         TextStyle s = *this;
