@@ -35,10 +35,11 @@ QCoro::Task<> MarkdownEditorScreenState::printDocument()
         error = outcome.error;
     }
     if (!error.isEmpty()) {
+        // The error dialog gives the focus back to the mode's control when it closes;
+        // moving it now would pull it out of the dialog.
         QWidget *returnFocus = rendered ? static_cast<QWidget *>(this) : editorWidget();
         co_await showError(QStringLiteral("Unable to print: ") + error, returnFocus);
-        if (!self)
-            co_return;
+        co_return;
     }
     restoreFocus();
 }

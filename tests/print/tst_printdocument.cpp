@@ -1,6 +1,12 @@
 #include "app/appwindow.h"
+#include "documents/modaldialog.h"
 #include "editor/markdowneditorscreenstate.h"
+#include "print/printservice.h"
 #include "support/testplatform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -28,6 +34,30 @@ QString pdfText(const QByteArray &pdf, const QString &tool = QStringLiteral("pdf
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QList<ModalDialog *> openDialogs()
+{
+    QList<ModalDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible())
+            dialogs << d;
+    }
+    return dialogs;
+}
+
+QString labelOf(QDialog *dialog, const char *name)
+{
+    auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return label ? label->text() : QString();
+}
+
+void clickOk(QDialog *dialog)
+{
+    for (auto *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("OK"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+}
+
 } // namespace
 
 class TestPrintDocument : public QObject
@@ -37,19 +67,57 @@ class TestPrintDocument : public QObject
 private:
     TestPlatform m_platform;
 
-private slots:
-    void viewModePrintsTheRenderedDocument()
-    {
-        AppWindow window;
-        auto *screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, &window);
-        window.setPage(screen);
-        screen->start();
-        window.show();
-        QVERIFY(screen->isPreviewMode());
+    std::unique_ptr<AppWindow> m_window;
+    MarkdownEditorScreenState *m_screen = nullptr;
 
+    // Runs the print command to its end, answering an error dialog with OK; the
+    // error's text, or nothing when none appeared.
+    QString printAndReadError()
+    {
+        bool finished = false;
+        [](MarkdownEditorScreenState *screen, bool *done) -> QCoro::Task<> {
+            co_await screen->printDocument();
+            *done = true;
+        }(m_screen, &finished);
+        QString error;
+        if (!QTest::qWaitFor([&] { return finished || !openDialogs().isEmpty(); }, 20000))
+            return QStringLiteral("<print did not finish>");
+        if (!openDialogs().isEmpty()) {
+            ModalDialog *dialog = openDialogs().constFirst();
+            if (labelOf(dialog, "dialogTitle") != QLatin1String("Error"))
+                return QStringLiteral("<unexpected dialog %1>").arg(labelOf(dialog, "dialogTitle"));
+            error = labelOf(dialog, "dialogBody");
+            clickOk(dialog);
+            if (!QTest::qWaitFor([&] { return finished; }, 5000))
+                return QStringLiteral("<print did not finish>");
+        }
+        return error;
+    }
+
+private slots:
+    void init()
+    {
+        m_window = std::make_unique<AppWindow>();
+        m_screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, m_window.get());
+        m_window->setPage(m_screen);
+        m_screen->start();
+        m_window->show();
         m_platform.printedPdfs.clear();
         m_platform.printedTitles.clear();
-        QCoro::waitFor(screen->printDocument());
+        m_platform.printAnswers.clear();
+    }
+    void cleanup()
+    {
+        PrintService::setAssetLoader({});
+        m_window.reset();
+    }
+
+    void viewModePrintsTheRenderedDocument()
+    {
+        MarkdownEditorScreenState *screen = m_screen;
+        QVERIFY(screen->isPreviewMode());
+
+        QCOMPARE(printAndReadError(), QString());
         QCOMPARE(m_platform.printedPdfs.size(), 1);
         // An untitled document goes by the default name, in the job and in the PDF.
         QCOMPARE(m_platform.printedTitles, QStringList{QStringLiteral("Quillory Document")});
@@ -59,6 +127,36 @@ private slots:
         const QString text = pdfText(m_platform.printedPdfs.first());
         QVERIFY2(text.contains(QLatin1String("Welcome to Quillory")), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("# Welcome")), qPrintable(text));
+    }
+
+    void cancelledDialogShowsNothing()
+    {
+        m_platform.printAnswers.push_back({false, {}});
+        QCOMPARE(printAndReadError(), QString());
+        QCOMPARE(m_platform.printedPdfs.size(), 1);
+    }
+
+    void printerFailureShowsTheError()
+    {
+        m_platform.printAnswers.push_back({false, QStringLiteral("The printer is out of paper.")});
+        QCOMPARE(printAndReadError(), QStringLiteral("Unable to print: The printer is out of paper."));
+        // Focus goes back to the screen in view mode.
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->hasFocus() || m_screen->isAncestorOf(QApplication::focusWidget()),
+                                 2000);
+    }
+
+    void unreadableFontFailsBeforeTheDialog()
+    {
+        PrintService::resetFontCache();
+        PrintService::setAssetLoader([](const QString &path) {
+            return PrintService::Asset{{}, QStringLiteral("Cannot load the font %1: gone").arg(path.mid(2))};
+        });
+        QCOMPARE(printAndReadError(),
+                 QStringLiteral("Unable to print: Cannot load the font assets/fonts/DejaVuSans.ttf: gone"));
+        QVERIFY(m_platform.printedPdfs.isEmpty());
+        PrintService::setAssetLoader({});
+        QCOMPARE(printAndReadError(), QString());
+        QCOMPARE(m_platform.printedPdfs.size(), 1);
     }
 };
 
