@@ -129,6 +129,27 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("# Welcome")), qPrintable(text));
     }
 
+    void modeChoosesTheLayoutAndTheFileNamesIt()
+    {
+        const QString text = QStringLiteral("# Title <x> & \"q\"\n\n5. five\n");
+        QCoro::waitFor(m_screen->updateState(text, QStringLiteral("/tmp/some folder/Notes.final.md"), false));
+
+        QCOMPARE(printAndReadError(), QString());
+        m_screen->toggleMode();
+        QVERIFY(!m_screen->isPreviewMode());
+        QCOMPARE(printAndReadError(), QString());
+        QCOMPARE(m_platform.printedTitles,
+                 QStringList({QStringLiteral("Notes.final.md"), QStringLiteral("Notes.final.md")}));
+        const QString rendered = pdfText(m_platform.printedPdfs[0]);
+        QVERIFY2(rendered.contains(QLatin1String("Title <x> & \"q\"")) &&
+                     rendered.contains(QLatin1String("1.")) && !rendered.contains(QLatin1String("# Title")),
+                 qPrintable(rendered));
+        const QString source = pdfText(m_platform.printedPdfs[1]);
+        QVERIFY2(source.contains(QLatin1String("# Title <x> & \"q\"")) &&
+                     source.contains(QLatin1String("5. five")),
+                 qPrintable(source));
+    }
+
     void cancelledDialogShowsNothing()
     {
         m_platform.printAnswers.push_back({false, {}});
