@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -433,6 +434,36 @@ private slots:
         QTRY_VERIFY(theDialog());
         QCOMPARE(bodyOf(theDialog()),
                  QStringLiteral("You have unsaved changes in 1 document. Save all before quitting?"));
+    }
+
+    void backRestoresThePreviewScrollOffset()
+    {
+        if (!hasEditor() || !m_screen->previewScrollBar())
+            QSKIP("needs the source editor and the preview");
+        QString longText;
+        for (int i = 0; i < 300; ++i)
+            longText += QStringLiteral("Paragraph %1\n\n").arg(i);
+        const QString a = path(QStringLiteral("long.md"));
+        writeBytes(a, longText.toUtf8());
+        install(longText, a, HistoryMode::Reset);
+        QScrollBar *bar = m_screen->previewScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000);
+        bar->setValue(700);
+
+        install(QStringLiteral("short\n"), std::nullopt, HistoryMode::Push);
+        QTRY_COMPARE(m_screen->previewScrollBar()->maximum(), 0);
+        auto back = start(m_screen->navigateHistory(-1));
+        QTRY_VERIFY(*back);
+        QTRY_COMPARE(m_screen->previewScrollBar()->value(), 700);
+
+        // In edit mode no offset is restored, and the mode stays.
+        auto forward = start(m_screen->navigateHistory(+1));
+        QTRY_VERIFY(*forward);
+        m_screen->toggleMode();
+        QTRY_VERIFY(!m_screen->isPreviewMode());
+        back = start(m_screen->navigateHistory(-1));
+        QTRY_VERIFY(*back);
+        QVERIFY(!m_screen->isPreviewMode());
     }
 
     void externalChangeIsNoticedAndReloaded()
