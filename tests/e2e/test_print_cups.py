@@ -102,7 +102,7 @@ SystemGroup root
         # The file is chosen by the device URI's name: cups-pdf:/NAME reads cups-pdf-NAME.conf.
         conf = os.path.join(CUPS_PDF_CONF_DIR, f"cups-pdf-{name}.conf")
         with open(conf, "w") as f:
-            f.write(f"Out {out_dir}\nAnonDirName {out_dir}\n")
+            f.write(f"Out {out_dir}\nAnonDirName {out_dir}\nLog {self.root}\n")
         self.queue_confs.append(conf)
         # pdftocairo keeps the text and the TrueType fonts of the job searchable.
         self.lpadmin("-p", name, "-E", "-v", f"cups-pdf:/{name}", "-P", CUPS_PDF_PPD,
