@@ -20,7 +20,7 @@ namespace {
 
 // Slices stay well under the 100 ms a window may stall without feeling stuck.
 constexpr int kFirstSliceMs = 60;
-constexpr int kSliceMs = 30;
+constexpr int kSliceMs = 10;
 
 } // namespace
 

@@ -1,0 +1,138 @@
+// bench_preview [SIZE...]: figures of the rendered view for generated documents.
+//   parse+build  parse the Markdown and build the whole preview document (median of 5)
+//   redraw       setMarkdown on a shown view until its first screen is painted, as
+//                when switching from edit to view mode (median of 5)
+//   first screen reading the file, parsing, building the first slice and painting
+//                the first screen of a fresh window
+//   longest stall the longest time the event loop was blocked while the rest of the
+//                document was built in slices
+#include "docgen.h"
+
+#include "markdown/markdownparser.h"
+#include "preview/previewdocumentbuilder.h"
+#include "preview/previewview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace quillory;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double parseAndBuild(const QString &markdown, double *parseMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto nodes = MarkdownParser::parse(markdown);
+    *parseMs = timer.nsecsElapsed() / 1e6;
+    QTextDocument document;
+    PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+    builder.start(std::move(nodes));
+    builder.buildAll();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Runs the event loop until the view's build finishes; returns the longest gap
+// between two turns of the loop.
+double longestStall(PreviewView &view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    QEventLoop loop;
+    QObject::connect(&view, &PreviewView::buildFinished, &loop, &QEventLoop::quit);
+    if (view.isBuilding())
+        loop.exec();
+    QCoreApplication::processEvents();
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    return longest / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList sizes = app.arguments().mid(1);
+    if (sizes.isEmpty())
+        sizes = {u"1MB"_qs, u"10MB"_qs};
+
+    for (const QString &sizeText : sizes) {
+        const std::int64_t size = bench::parseSize(sizeText);
+        const QString markdown = bench::generateMarkdownText(size);
+        std::printf("== %s (%lld bytes)\n", qPrintable(sizeText), static_cast<long long>(size));
+
+        std::vector<double> totals;
+        std::vector<double> parses;
+        for (int i = 0; i < 5; ++i) {
+            double parse = 0;
+            totals.push_back(parseAndBuild(markdown, &parse));
+            parses.push_back(parse);
+        }
+        std::printf("parse+build      %8.1f ms (parse %.1f ms)\n", median(totals), median(parses));
+
+        {
+            PreviewView view;
+            view.resize(1024, 640);
+            view.show();
+            QCoreApplication::processEvents();
+            std::vector<double> redraws;
+            std::vector<double> stalls;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                view.setMarkdown(markdown + QString(i, QLatin1Char(' ')), std::nullopt);
+                view.viewport()->repaint();
+                redraws.push_back(timer.nsecsElapsed() / 1e6);
+                stalls.push_back(longestStall(view));
+            }
+            std::printf("redraw (edit->view) %5.1f ms, then longest stall %.1f ms\n", median(redraws), median(stalls));
+        }
+
+        {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"doc.md"_qs);
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(markdown.toUtf8());
+            file.close();
+            QElapsedTimer timer;
+            timer.start();
+            PreviewView view;
+            view.resize(1024, 640);
+            QFile in(path);
+            in.open(QIODevice::ReadOnly);
+            view.setMarkdown(QString::fromUtf8(in.readAll()), path);
+            view.show();
+            view.viewport()->repaint();
+            const double first = timer.nsecsElapsed() / 1e6;
+            const double stall = longestStall(view);
+            std::printf("first screen     %8.1f ms, then longest stall %.1f ms, whole build %.1f ms\n", first, stall,
+                        timer.nsecsElapsed() / 1e6);
+        }
+    }
+    return 0;
+}
