@@ -1,8 +1,14 @@
-// Markdown text of any kind must give a tree, in bounded time and memory.
+// Markdown text of any kind must give a tree and a preview document, in bounded
+// time and memory.
 #include "markdown/markdownparser.h"
+#include "preview/previewdocumentbuilder.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace quillory;
 
@@ -20,11 +26,23 @@ int depth(const std::vector<MarkdownNode> &nodes, int level)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // The document builder needs fonts; no window is ever shown.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const auto nodes = MarkdownParser::parse(input);
+    auto nodes = MarkdownParser::parse(input);
     if (depth(nodes, 0) > MarkdownParser::kMaxDepth)
         __builtin_trap();
+    QTextDocument document;
+    PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+    builder.start(std::move(nodes));
+    builder.buildAll();
     return 0;
 }
