@@ -109,7 +109,8 @@ int main(int argc, char **argv)
                 redraws.push_back(timer.nsecsElapsed() / 1e6);
                 stalls.push_back(longestStall(view));
             }
-            std::printf("redraw (edit->view) %5.1f ms, then longest stall %.1f ms\n", median(redraws), median(stalls));
+            std::printf("redraw (edit->view) %5.1f ms, then longest stall %.1f ms\n", median(redraws),
+                        median(stalls));
         }
 
         {
@@ -130,8 +131,8 @@ int main(int argc, char **argv)
             view.viewport()->repaint();
             const double first = timer.nsecsElapsed() / 1e6;
             const double stall = longestStall(view);
-            std::printf("first screen     %8.1f ms, then longest stall %.1f ms, whole build %.1f ms\n", first, stall,
-                        timer.nsecsElapsed() / 1e6);
+            std::printf("first screen     %8.1f ms, then longest stall %.1f ms, whole build %.1f ms\n", first,
+                        stall, timer.nsecsElapsed() / 1e6);
         }
     }
     return 0;

@@ -110,6 +110,9 @@ QTextBlockFormat PreviewDocumentBuilder::paragraphFormat(const Context &context)
     QTextBlockFormat format;
     format.setBottomMargin(8);
     format.setIndent(context.indent);
+    format.setLeftMargin(context.left);
+    if (context.box)
+        format.setProperty(kBoxKindProperty, context.box);
     return format;
 }
 
@@ -129,7 +132,11 @@ void PreviewDocumentBuilder::newBlock(Context &context, const QTextBlockFormat &
         m_pendingNumber.clear();
     }
     if (m_pendingItem) {
-        // The first block of a list item carries the item's marker.
+        // The first block of a list item carries the item's marker; the list's own
+        // indent places it.
+        QTextBlockFormat itemFormat = m_cursor.blockFormat();
+        itemFormat.setIndent(0);
+        m_cursor.setBlockFormat(itemFormat);
         if (*m_pendingItem)
             (*m_pendingItem)->add(m_cursor.block());
         else
@@ -313,7 +320,9 @@ void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &contex
     // item's first line instead.
     const bool numberAsText = ordered && m_listStart != 1;
     int number = m_listStart;
-    Context itemContext{context.indent + 1, context.fresh, false};
+    Context itemContext = context;
+    itemContext.indent = context.indent + 1;
+    itemContext.topLevelText = false;
     for (const auto &item : list.children) {
         if (!item.is(QLatin1String("li")))
             continue;
@@ -333,35 +342,10 @@ void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &contex
 void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Context &context)
 {
     settlePendingItem(context);
-    QTextTableFormat format;
-    format.setBorder(0);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-    format.setCellSpacing(0);
-    format.setCellPadding(0);
-    format.setMargin(0);
-    format.setBottomMargin(8);
-    format.setLeftMargin(context.indent * m_document->indentWidth());
-    format.setAlignment(Qt::AlignLeft);
-    format.setProperty(kBoxKindProperty, int(kind));
-    if (context.fresh)
-        makeSpacer();
-    QTextTable *table = m_cursor.insertTable(1, 1, format);
-    m_boxes.push_back({table, kind});
-
-    QTextTableCell cell = table->cellAt(0, 0);
-    QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-    if (kind == BoxKind::Code) {
-        cellFormat.setLeftPadding(12);
-        cellFormat.setRightPadding(12);
-        cellFormat.setTopPadding(10);
-        cellFormat.setBottomPadding(10);
-    } else {
-        cellFormat.setPadding(8);
-    }
-    cell.setFormat(cellFormat);
-    m_cursor = cell.firstCursorPosition();
-
-    Context inner{0, true, false};
+    const int first = m_cursor.block().blockNumber() + (context.fresh ? 0 : 1);
+    Context inner = context;
+    inner.topLevelText = false;
+    inner.box = int(kind);
     if (kind == BoxKind::Code) {
         QString text = node.textContent();
         if (text.endsWith(QLatin1Char('\n')))
@@ -370,18 +354,34 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
         code.setFontFamilies({QStringLiteral("monospace")});
         code.setFontStyleHint(QFont::TypeWriter);
         code.setFontFixedPitch(true);
-        QTextBlockFormat blockFormat;
-        blockFormat.setNonBreakableLines(false);
-        newBlock(inner, blockFormat, code);
+        inner.left = context.left + context.indent * m_document->indentWidth() + kCodePaddingX;
+        QTextBlockFormat format = paragraphFormat(inner);
+        format.setIndent(0);
+        format.setRightMargin(kCodePaddingX);
+        format.setTopMargin(kCodePaddingY);
+        format.setBottomMargin(kCodePaddingY + 8);
+        newBlock(context, format, code);
         insertText(text, code);
     } else {
+        inner.left = context.left + context.indent * m_document->indentWidth() + kQuotePadding;
+        inner.indent = 0;
+        const int before = m_document->blockCount();
+        const bool wasFresh = context.fresh;
         buildBlocks(node.children, inner);
-        // The last block's bottom margin would only pad the box.
+        context.fresh = inner.fresh;
+        if (m_document->blockCount() == before && inner.fresh == wasFresh)
+            return; // an empty quote: no box
+        QTextBlock firstBlock = m_document->findBlockByNumber(first);
+        QTextCursor top(firstBlock);
+        QTextBlockFormat firstFormat = firstBlock.blockFormat();
+        firstFormat.setTopMargin(firstFormat.topMargin() + kQuotePadding);
+        top.setBlockFormat(firstFormat);
         QTextBlockFormat last = m_cursor.blockFormat();
-        last.setBottomMargin(0);
+        last.setBottomMargin(kQuotePadding + 8);
         m_cursor.setBlockFormat(last);
     }
-    leaveTable(table, context);
+    m_boxes.push_back({first, m_cursor.block().blockNumber(), kind,
+                       context.left + context.indent * m_document->indentWidth()});
 }
 
 void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &context)
@@ -419,7 +419,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
     format.setCellPadding(0);
     format.setMargin(0);
     format.setBottomMargin(8);
-    format.setLeftMargin(context.indent * m_document->indentWidth());
+    format.setLeftMargin(context.left + context.indent * m_document->indentWidth());
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     format.setColumnWidthConstraints(
         QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
@@ -452,7 +452,9 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
             QTextCharFormat charFormat = baseCharFormat();
             if (cell.tag == u"th")
                 charFormat.setFontWeight(QFont::Bold);
-            Context inner{0, true, false};
+            Context inner;
+            inner.fresh = true;
+            inner.topLevelText = false;
             newBlock(inner, blockFormat, charFormat);
             buildInlines(cell.children, charFormat);
         }

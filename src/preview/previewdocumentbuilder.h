@@ -23,9 +23,10 @@ namespace quillory {
 // Every paragraph, heading, list item, table cell and code block is one QTextBlock,
 // in document order; soft and hard line breaks are line separators (U+2028) inside
 // a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
-// pixel size in the block's char format. Code blocks and block quotes are 1x1
-// tables that are as wide as their content; their rounded fill is painted by the
-// view from boxes(). Links carry their target text as anchor href.
+// pixel size in the block's char format. Code blocks and block quotes are plain
+// blocks inset by their padding (tables would make large documents slow to build
+// and lay out); the view paints their rounded fill, as wide as their text, from
+// boxes(). Links carry their target text as anchor href.
 //
 // The build can run in slices (buildSome) so a large document never blocks the
 // window for long; it appends at the end only, so what is built stays valid.
@@ -33,13 +34,19 @@ class PreviewDocumentBuilder
 {
 public:
     enum class BoxKind { Code = 1, Quote = 2 };
+    // A box around the blocks firstBlock..lastBlock (block numbers).
     struct Box
     {
-        QTextFrame *frame;
+        int firstBlock;
+        int lastBlock;
         BoxKind kind;
+        qreal inset; // left edge of the box from the left edge of the text frame
     };
+    static constexpr qreal kCodePaddingX = 12;
+    static constexpr qreal kCodePaddingY = 10;
+    static constexpr qreal kQuotePadding = 8;
 
-    // Property of a box table's format holding its BoxKind.
+    // Property of a block format: the BoxKind of the innermost box holding it.
     static constexpr int kBoxKindProperty = QTextFormat::UserProperty + 1;
 
     // Inserts one image at the cursor with the given format (which carries the
@@ -74,6 +81,8 @@ private:
     struct Context
     {
         int indent = 0;           // list nesting level for blocks inside items
+        qreal left = 0;           // inset of enclosing boxes, in pixels
+        int box = 0;              // BoxKind of the innermost enclosing box, 0 for none
         bool fresh = false;       // the cursor sits in an empty block to be reused
         bool topLevelText = true; // text nodes here are raw HTML blocks, not inline runs
     };

@@ -212,11 +212,16 @@ void PreviewView::paintEvent(QPaintEvent *event)
         const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
         auto *layout = document()->documentLayout();
         for (const auto &box : boxes) {
-            // The frame's own rectangle is only a coarse filter: the table may be
-            // wider than its text, and the box hugs the text.
-            if (!layout->frameBoundingRect(box.frame).intersects(visible))
+            // Cheap test on the first and last block before measuring the lines.
+            const QTextBlock first = document()->findBlockByNumber(box.firstBlock);
+            const QTextBlock last = document()->findBlockByNumber(box.lastBlock);
+            if (!first.isValid() || !last.isValid())
                 continue;
-            const QRectF rect = boxRect(box.frame);
+            const qreal top = layout->blockBoundingRect(first).top();
+            const qreal bottom = layout->blockBoundingRect(last).bottom();
+            if (bottom < visible.top() - 20 || top > visible.bottom() + 20)
+                continue;
+            const QRectF rect = boxRect(box);
             if (rect.isEmpty())
                 continue;
             const bool code = box.kind == PreviewDocumentBuilder::BoxKind::Code;
@@ -235,42 +240,35 @@ int PreviewView::imageWidthLimit() const
     return std::max(40, width() - 2 * kPadding - scrollBar - 4);
 }
 
-QRectF PreviewView::boxRect(QTextFrame *frame) const
+QRectF PreviewView::boxRect(const PreviewDocumentBuilder::Box &box) const
 {
-    auto *table = qobject_cast<QTextTable *>(frame);
-    if (!table)
-        return {};
-    const QTextTableCell cell = table->cellAt(0, 0);
-    const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
     auto *layout = document()->documentLayout();
     qreal left = std::numeric_limits<qreal>::max();
     qreal top = std::numeric_limits<qreal>::max();
     qreal right = std::numeric_limits<qreal>::lowest();
     qreal bottom = std::numeric_limits<qreal>::lowest();
-    // Every block of the cell, nested frames included, in document order.
-    for (QTextBlock block = cell.firstCursorPosition().block();
-         block.isValid() && block.position() < cell.lastPosition() + 1; block = block.next()) {
-        const QRectF rect = layout->blockBoundingRect(block);
+    QTextBlock block = document()->findBlockByNumber(box.firstBlock);
+    qreal frameLeft = std::numeric_limits<qreal>::max();
+    for (; block.isValid() && block.blockNumber() <= box.lastBlock; block = block.next()) {
         const QTextLayout *textLayout = block.layout();
-        if (!textLayout || rect.isNull())
+        if (!textLayout)
             continue;
-        left = std::min(left, rect.left());
-        top = std::min(top, rect.top());
-        bottom = std::max(bottom, rect.bottom());
-        qreal width = 0;
+        const QRectF rect = layout->blockBoundingRect(block);
+        frameLeft = std::min(frameLeft, rect.left());
         for (int i = 0; i < textLayout->lineCount(); ++i) {
             const QTextLine line = textLayout->lineAt(i);
-            width = std::max(width, line.x() + line.naturalTextWidth());
+            left = std::min(left, rect.left() + line.x());
+            right = std::max(right, rect.left() + line.x() + line.naturalTextWidth());
+            top = std::min(top, rect.top() + line.y());
+            bottom = std::max(bottom, rect.top() + line.y() + line.height());
         }
-        right = std::max(right, rect.left() + width);
     }
     if (left > right || top > bottom)
         return {};
-    // The text's left edge is the cell's content edge: nested lists start further in.
-    const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
-    left = std::min(left, first.left());
-    return QRectF(QPointF(left - cellFormat.leftPadding(), top - cellFormat.topPadding()),
-                  QPointF(right + cellFormat.rightPadding(), bottom + cellFormat.bottomPadding()));
+    const bool code = box.kind == PreviewDocumentBuilder::BoxKind::Code;
+    const qreal padX = code ? PreviewDocumentBuilder::kCodePaddingX : PreviewDocumentBuilder::kQuotePadding;
+    const qreal padY = code ? PreviewDocumentBuilder::kCodePaddingY : PreviewDocumentBuilder::kQuotePadding;
+    return QRectF(QPointF(frameLeft + box.inset, top - padY), QPointF(right + padX, bottom + padY));
 }
 
 void PreviewView::resizeEvent(QResizeEvent *event)

@@ -79,7 +79,7 @@ private:
     void restoreScroll();
     void placeHighlightLayer();
     int imageWidthLimit() const;
-    QRectF boxRect(QTextFrame *frame) const;
+    QRectF boxRect(const PreviewDocumentBuilder::Box &box) const;
 
     class HighlightLayer;
 

@@ -53,6 +53,11 @@ inline QString blockLine(const QTextBlock &block, int depth)
     } else if (bf.indent()) {
         traits << QStringLiteral("indent%1").arg(bf.indent());
     }
+    const int box = bf.intProperty(quillory::PreviewDocumentBuilder::kBoxKindProperty);
+    if (box)
+        traits << (box == 1 ? QStringLiteral("code") : QStringLiteral("quote"));
+    if (bf.leftMargin() > 0)
+        traits << QStringLiteral("left%1").arg(bf.leftMargin());
     if (bf.marker() == QTextBlockFormat::MarkerType::Checked)
         traits << QStringLiteral("checked");
     if (bf.marker() == QTextBlockFormat::MarkerType::Unchecked)

@@ -89,8 +89,11 @@ private slots:
         QTest::newRow("loose item with two paragraphs")
             << u"- a\n\n  more\n- b"_qs << u"|list1:disc|a\n|indent1|more\n|list1:disc|b"_qs;
         QTest::newRow("code block in a box, last line feed dropped")
-            << u"```\nx = 1\n  y\n```"_qs << u"|\ncode-box\n  |[15px,mono x = 1\\n  y]\n|"_qs;
-        QTest::newRow("quote box with its blocks") << u"> a\n>\n> b"_qs << u"|\nquote-box\n  |a\n  |b\n|"_qs;
+            << u"```\nx = 1\n  y\n```"_qs << u"|code,left12|[15px,mono x = 1\\n  y]"_qs;
+        QTest::newRow("quote box with its blocks")
+            << u"> a\n>\n> b"_qs << u"|quote,left8|a\n|quote,left8|b"_qs;
+        QTest::newRow("code inside a quote")
+            << u"> q\n>\n>     x"_qs << u"|quote,left8|q\n|code,left20|[15px,mono x]"_qs;
         QTest::newRow("table with head, alignment and missing cells")
             << u"| a | b |\n|:-:|--:|\n| 1 |\n"_qs
             << u"|\ntable 2x2\n  |center|[b a]\n  |right|[b b]\n  |center|1\n  |right|\n|"_qs;
@@ -100,7 +103,7 @@ private slots:
         QTest::newRow("raw html shows its source") << u"<div>\nhi\n</div>"_qs << u"|<div>\\nhi\\n</div>"_qs;
         QTest::newRow("image without handler shows its alt") << u"![a cat](c.png)"_qs << u"|[i a cat]"_qs;
         QTest::newRow("list holding a code block")
-            << u"- item\n\n  ```\n  x\n  ```"_qs << u"|list1:disc|item\ncode-box\n  |[15px,mono x]\n|"_qs;
+            << u"- item\n\n  ```\n  x\n  ```"_qs << u"|list1:disc|item\n|code,left52|[15px,mono x]"_qs;
         QTest::newRow("list item starting with a list") << u"- - a"_qs << u"|list1:disc|\n|list2:circle|a"_qs;
     }
 
@@ -140,16 +143,16 @@ private slots:
         builder.start(MarkdownParser::parse(u"```\ncode\n```\n\n> q"_qs));
         builder.buildAll();
         QCOMPARE(builder.boxes().size(), size_t(2));
-        auto *code = qobject_cast<QTextTable *>(builder.boxes()[0].frame);
-        QVERIFY(code);
-        const QTextTableCellFormat cell = code->cellAt(0, 0).format().toTableCellFormat();
-        QCOMPARE(cell.leftPadding(), 12.0);
-        QCOMPARE(cell.rightPadding(), 12.0);
-        QCOMPARE(cell.topPadding(), 10.0);
-        QCOMPARE(cell.bottomPadding(), 10.0);
-        const QTextBlock block = code->cellAt(0, 0).firstCursorPosition().block();
+        QCOMPARE(builder.boxes()[0].kind, PreviewDocumentBuilder::BoxKind::Code);
+        QCOMPARE(builder.boxes()[1].kind, PreviewDocumentBuilder::BoxKind::Quote);
+        const QTextBlock block = document.findBlockByNumber(builder.boxes()[0].firstBlock);
+        QCOMPARE(block.text(), u"code"_qs);
+        QCOMPARE(block.blockFormat().leftMargin(), 12.0);
+        QCOMPARE(block.blockFormat().rightMargin(), 12.0);
+        QCOMPARE(block.blockFormat().topMargin(), 10.0);
         QCOMPARE(block.charFormat().fontFamilies().toStringList(), QStringList{u"monospace"_qs});
         QCOMPARE(block.begin().fragment().charFormat().foreground().color(), ColorScheme::dark_().onSurface);
+        QCOMPARE(document.findBlockByNumber(builder.boxes()[1].firstBlock).text(), u"q"_qs);
         const PreviewStyle style = PreviewStyle::fromScheme(ColorScheme::dark_());
         QCOMPARE(style.quoteBackground.alpha(), 153);
         QCOMPARE(style.codeBackground, ColorScheme::dark_().surfaceContainerHigh);

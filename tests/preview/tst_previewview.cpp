@@ -280,8 +280,9 @@ private slots:
         }
         QVERIFY(code.isValid());
         const QRectF rect = view.blockRect(code);
-        const QPoint inside =
-            view.viewport()->mapTo(&view, QPoint(int(rect.left()) - 6, int(rect.top()) + 4));
+        const QTextLine line = code.layout()->lineAt(0);
+        const QPoint inside = view.viewport()->mapTo(
+            &view, QPoint(int(rect.left() + line.x()) - 6, int(rect.top() + line.y()) + 4));
         const QColor painted = shot.pixelColor(inside * shot.devicePixelRatio());
         QCOMPARE(painted.rgb(), style.codeBackground.rgb());
     }
