@@ -1,0 +1,46 @@
+"""Documents: another program rewrites the open file; within about 2 seconds the question
+appears, and Reload puts the new text in the editor."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Session, check  # noqa: E402
+
+with Session() as s:
+    doc = os.path.join(s.tmp, "shared.md")
+    with open(doc, "wb") as f:
+        f.write(b"old text\n")
+
+    s.launch([doc])
+    wid = s.wait_for_window("^Quillory - ")
+    s.activate(wid)
+    s.key("ctrl+e")
+    time.sleep(0.3)
+    s.type("unsaved ")
+
+    # Our own save raises no question.
+    s.key("ctrl+s")
+    s.wait_until(lambda: open(doc, "rb").read() == b"unsaved old text\n", timeout=5, what="our save")
+    time.sleep(2.6)
+    check(not s.window_ids("^File Changed on Disk$"), "our own save was reported as an outside change")
+
+    with open(doc, "wb") as f:
+        f.write(b"rewritten by someone else\n")
+    changed = time.time()
+    question = s.wait_for_window("^File Changed on Disk$", timeout=4)
+    check(time.time() - changed < 3.5, "the question came late")
+    s.activate(question)
+    s.key("space")           # Reload has the focus
+
+    # The editor now holds the other program's text, caret at the start: typing and saving
+    # shows it.
+    time.sleep(0.5)
+    s.activate(wid)
+    s.type("Z")
+    s.key("ctrl+s")
+    s.wait_until(lambda: open(doc, "rb").read() == b"Zrewritten by someone else\n", timeout=5,
+                 what=f"the reloaded text saved, have {open(doc, 'rb').read()!r}")
+    s.key("ctrl+q")
+    check(s.wait_exit(10) == 0, "exit code")
+print("ok")
