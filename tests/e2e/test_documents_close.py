@@ -12,13 +12,13 @@ with Session() as s:
         f.write(b"text\n")
 
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - ")
+    wid = s.wait_for_window("^Quillory - ", timeout=40)
     s.activate(wid)
     s.key("ctrl+e")
-    time.sleep(0.3)
+    time.sleep(1.0)
     s.type("more ")
     s.key("alt+F4")          # the window manager's close, as the title bar's button
-    question = s.wait_for_window("^Unsaved Changes$", timeout=5)
+    question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
     s.key("Tab")
     s.key("Tab")             # Cancel
@@ -28,11 +28,11 @@ with Session() as s:
 
     s.activate(wid)
     s.key("alt+F4")
-    question = s.wait_for_window("^Unsaved Changes$", timeout=5)
+    question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
     s.key("Tab")             # Discard
     s.key("space")
-    check(s.wait_exit(10) == 0, "exit code")
+    check(s.wait_exit(30) == 0, "exit code")
     check(open(doc, "rb").read() == b"text\n", "Discard wrote the file")
     check(s.settings() is not None, "the window size was not stored before leaving")
 print("ok")

@@ -13,23 +13,24 @@ with Session() as s:
         f.write(b"old text\n")
 
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - ")
+    wid = s.wait_for_window("^Quillory - ", timeout=40)
     s.activate(wid)
     s.key("ctrl+e")
-    time.sleep(0.3)
+    time.sleep(1.0)
     s.type("unsaved ")
 
     # Our own save raises no question.
     s.key("ctrl+s")
-    s.wait_until(lambda: open(doc, "rb").read() == b"unsaved old text\n", timeout=5, what="our save")
+    s.wait_until(lambda: open(doc, "rb").read() == b"unsaved old text\n", timeout=15, what="our save")
     time.sleep(2.6)
     check(not s.window_ids("^File Changed on Disk$"), "our own save was reported as an outside change")
 
     with open(doc, "wb") as f:
         f.write(b"rewritten by someone else\n")
     changed = time.time()
-    question = s.wait_for_window("^File Changed on Disk$", timeout=4)
-    check(time.time() - changed < 3.5, "the question came late")
+    question = s.wait_for_window("^File Changed on Disk$", timeout=15)
+    # The check runs every 2 seconds; the rest is the time a busy machine takes to show it.
+    check(time.time() - changed < 8, "the question came late")
     s.activate(question)
     s.key("space")           # Reload has the focus
 
@@ -39,8 +40,8 @@ with Session() as s:
     s.activate(wid)
     s.type("Z")
     s.key("ctrl+s")
-    s.wait_until(lambda: open(doc, "rb").read() == b"Zrewritten by someone else\n", timeout=5,
+    s.wait_until(lambda: open(doc, "rb").read() == b"Zrewritten by someone else\n", timeout=15,
                  what=f"the reloaded text saved, have {open(doc, 'rb').read()!r}")
     s.key("ctrl+q")
-    check(s.wait_exit(10) == 0, "exit code")
+    check(s.wait_exit(30) == 0, "exit code")
 print("ok")

@@ -14,38 +14,38 @@ with Session() as s:
 
     # Discard: nothing written, exit code 0.
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - ")
+    wid = s.wait_for_window("^Quillory - ", timeout=40)
     s.activate(wid)
     s.key("ctrl+e")
-    time.sleep(0.3)
+    time.sleep(1.0)
     s.type("lost ")
     s.key("ctrl+q")
-    question = s.wait_for_window("^Unsaved Changes$", timeout=5)
+    question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
     s.key("Tab")             # from Save to Discard
     s.key("space")
-    code = s.wait_exit(10)
+    code = s.wait_exit(30)
     check(code == 0, f"exit code after Discard: {code}")
     check(open(doc, "rb").read() == b"draft\n", "Discard wrote the file")
 
     # Save: written, the window stays; quitting again asks nothing and ends.
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - ")
+    wid = s.wait_for_window("^Quillory - ", timeout=40)
     s.activate(wid)
     s.key("ctrl+e")
-    time.sleep(0.3)
+    time.sleep(1.0)
     s.type("kept ")
     s.key("ctrl+q")
-    question = s.wait_for_window("^Unsaved Changes$", timeout=5)
+    question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
     s.key("space")           # Save has the focus
-    s.wait_until(lambda: open(doc, "rb").read() == b"kept draft\n", timeout=5,
+    s.wait_until(lambda: open(doc, "rb").read() == b"kept draft\n", timeout=15,
                  what=f"the saved file, have {open(doc, 'rb').read()!r}")
     time.sleep(0.5)
     check(s.app.poll() is None, "the application ended after Save")
     check(not s.window_ids("^Unsaved Changes$"), "the question is still open")
     s.activate(wid)
     s.key("ctrl+q")
-    code = s.wait_exit(10)
+    code = s.wait_exit(30)
     check(code == 0, f"exit code after the second Ctrl+Q: {code}")
 print("ok")

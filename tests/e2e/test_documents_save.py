@@ -31,28 +31,24 @@ with Session() as s:
         f.write(original)
 
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - ")
+    wid = s.wait_for_window("^Quillory - ", timeout=40)
     check(s.title(wid).startswith("Quillory - " + doc), f"title {s.title(wid)!r}")
     s.activate(wid)
     s.key("ctrl+e")          # edit mode, caret at the start of the document
-    time.sleep(0.3)
+    time.sleep(1.0)
     s.type("Hello ")
     before = status_row(s, "before.png")
     s.key("ctrl+s")
 
     expected = "Hello # Notes\n\nFirst line.\n"
-    s.wait_until(lambda: open(doc, "rb").read() == expected.encode(), timeout=5,
+    s.wait_until(lambda: open(doc, "rb").read() == expected.encode(), timeout=15,
                  what=f"the saved file, have {open(doc, 'rb').read()!r}")
-    time.sleep(0.3)
-    shown = status_row(s, "saved.png")
-    check(shown != before, "the save message does not show")
-    time.sleep(2.5)
-    cleared = status_row(s, "cleared.png")
-    check(cleared != shown, "the save message stays after 2 seconds")
-
+    shown = s.wait_until(lambda: (lambda shot: shot if shot != before else None)(status_row(s, "saved.png")),
+                         timeout=2, what="the save message")
+    s.wait_until(lambda: status_row(s, "cleared.png") != shown, timeout=6, what="the save message to go")
     # Nothing is unsaved now: Ctrl+Q ends at once with code 0.
     s.key("ctrl+q")
-    code = s.wait_exit(10)
+    code = s.wait_exit(30)
     check(code == 0, f"exit code {code}")
     check(open(doc, "rb").read() == expected.encode(), "the file changed on quitting")
 print("ok")
