@@ -24,7 +24,8 @@ int main(int argc, char **argv)
     screen->updateState(bench::generateMarkdownText(size), QStringLiteral("/tmp/bench.md"), false);
     screen->codeEditor()->finishLoading();
     screen->codeEditor()->highlighter()->finishNow();
-    QCoreApplication::processEvents();
+    // Let the copies that follow an opened document finish, as they do while the user reads.
+    QTest::qWait(1500);
     QWindow *win = b.window.windowHandle();
     QRandomGenerator random(1);
 

@@ -30,6 +30,10 @@ int main(int argc, char **argv)
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > 50'000'000 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  stall of %.1f ms ending at %.0f ms (loading %d, colouring %d)\n",
+                        (now - lastTick) / 1e6, now / 1e6, int(screen->codeEditor()->isLoading()),
+                        int(!screen->codeEditor()->highlighter()->isIdle()));
         lastTick = now;
     });
     qint64 loadedAt = -1, colouredAt = -1;

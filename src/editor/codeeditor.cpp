@@ -108,8 +108,8 @@ void CodeEditor::loadSlice()
     if (!m_loading)
         return;
     // Pieces end at line breaks; each piece costs about a millisecond.
-    constexpr qsizetype kPiece = 16 * 1024;
-    constexpr qint64 kBudgetNs = 8'000'000;
+    constexpr qsizetype kPiece = 8 * 1024;
+    constexpr qint64 kBudgetNs = 4'000'000;
     QElapsedTimer clock;
     clock.start();
     QTextCursor cursor(document());

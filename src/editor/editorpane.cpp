@@ -66,11 +66,51 @@ QWidget *MarkdownEditorScreenState::createEditorPane()
     m_controllerChangeDebounce = new QTimer(this);
     m_controllerChangeDebounce->setSingleShot(true);
     m_controllerChangeDebounce->setInterval(300);
-    connect(m_controllerChangeDebounce, &QTimer::timeout, this, [this] {
-        setMarkdownText(detached(editorText()));
-        refreshChrome();
-    });
+    connect(m_controllerChangeDebounce, &QTimer::timeout, this, &MarkdownEditorScreenState::startPreviewCopy);
     return frame;
+}
+
+void MarkdownEditorScreenState::startPreviewCopy()
+{
+    // The preview gets its own copy, made a piece per turn of the event loop for a
+    // large text; an edit meanwhile abandons it and the pause starts again.
+    m_previewCopySource = editorText();
+    m_previewCopy = QString(m_previewCopySource.size(), Qt::Uninitialized);
+    m_previewCopied = 0;
+    continuePreviewCopy();
+}
+
+void MarkdownEditorScreenState::continuePreviewCopy()
+{
+    if (m_previewCopySource.isNull() && m_previewCopy.isNull())
+        return;
+    constexpr qint64 kUnits = 512 * 1024;
+    const qint64 n = std::min<qint64>(kUnits, m_previewCopySource.size() - m_previewCopied);
+    std::copy_n(m_previewCopySource.constData() + m_previewCopied, n, m_previewCopy.data() + m_previewCopied);
+    m_previewCopied += n;
+    if (m_previewCopied < m_previewCopySource.size()) {
+        QTimer::singleShot(0, this, &MarkdownEditorScreenState::continuePreviewCopy);
+        return;
+    }
+    QString copy = std::move(m_previewCopy);
+    abandonPreviewCopy();
+    setMarkdownText(copy);
+    refreshChrome();
+}
+
+void MarkdownEditorScreenState::abandonPreviewCopy()
+{
+    m_previewCopySource = QString();
+    m_previewCopy = QString();
+    m_previewCopied = 0;
+}
+
+void MarkdownEditorScreenState::continueTrackedCopy()
+{
+    // About a millisecond of copying per turn of the event loop.
+    constexpr qint64 kUnits = 512 * 1024;
+    if (m_trackedText.isCopying() && !m_trackedText.continuePrivateCopy(kUnits))
+        QTimer::singleShot(0, this, &MarkdownEditorScreenState::continueTrackedCopy);
 }
 
 QString MarkdownEditorScreenState::editorText() const
@@ -89,6 +129,11 @@ void MarkdownEditorScreenState::onEditorContentsChange(int position, int removed
     // Filling in a new document and recolouring are no edits.
     if (m_editor->isLoading() || m_editor->highlighter()->isApplyingFormats())
         return;
+    // Let go of the text before it changes, so the change need not copy it.
+    if (!m_previewCopySource.isNull()) {
+        abandonPreviewCopy();
+        m_controllerChangeDebounce->start();
+    }
     m_trackedText.noteChange(position, removed, added);
 }
 
@@ -258,7 +303,9 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     // unchanged file) keeps the caret, the undo steps and the folds.
     commitTrackedText();
     if (m_editor->isLoading() || normalized != m_trackedText.text()) {
-        m_trackedText.reset(detached(normalized));
+        m_trackedText.reset(normalized);
+        m_trackedText.beginPrivateCopy();
+        QTimer::singleShot(0, this, &MarkdownEditorScreenState::continueTrackedCopy);
         m_lastCommit = {};
         m_editor->loadText(normalized);
         m_notifiedAnchor = m_notifiedPosition = -1;

@@ -2,47 +2,39 @@
 
 #include "editor/textops.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace quillory {
 
-GoToLineDialog::GoToLineDialog(Inputs inputs, QWidget *parent)
-    : QDialog(parent)
-    , m_inputs(std::move(inputs))
-    , m_field(new QLineEdit(this))
-    , m_go(new QPushButton(QStringLiteral("Go"), this))
-    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
+namespace {
+constexpr int kGo = 1;
+constexpr int kCancel = 0;
+} // namespace
+
+GoToLineDialog::GoToLineDialog(Inputs inputs, QWidget *parent, const ColorScheme &scheme)
+    : ModalDialog(parent, scheme, true), m_inputs(std::move(inputs)), m_field(new QLineEdit)
 {
     setObjectName(QStringLiteral("goToLineDialog"));
-    setWindowTitle(QStringLiteral("Go to Line"));
-    setModal(true);
+    setTitleText(QStringLiteral("Go to Line"));
     m_field->setObjectName(QStringLiteral("goToLineDialog.field"));
     m_field->setPlaceholderText(QStringLiteral("Enter line number"));
     m_field->setFixedWidth(300);
     m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_go->setObjectName(QStringLiteral("goToLineDialog.go"));
-    m_cancel->setObjectName(QStringLiteral("goToLineDialog.cancel"));
+    setBodyWidget(m_field);
+    QPushButton *go = addButton(QStringLiteral("Go"), kGo, false, false);
+    go->setObjectName(QStringLiteral("goToLineDialog.go"));
+    QPushButton *cancel = addButton(QStringLiteral("Cancel"), kCancel, true);
+    cancel->setObjectName(QStringLiteral("goToLineDialog.cancel"));
     // Enter in the field goes; neither button is a default that Enter would press.
-    m_go->setAutoDefault(false);
-    m_cancel->setAutoDefault(false);
-
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(m_field);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_go);
-    buttons->addWidget(m_cancel);
-    column->addLayout(buttons);
-
+    go->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    setFocusReturn(m_inputs.returnFocus);
     connect(m_field, &QLineEdit::returnPressed, this, &GoToLineDialog::performGoToLine);
-    connect(m_go, &QPushButton::clicked, this, &GoToLineDialog::performGoToLine);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        reject();
-        returnFocusAfterNextFrame();
+    connect(this, &ModalDialog::buttonPressed, this, [this](int answer) {
+        if (answer == kGo)
+            performGoToLine();
     });
 }
 
@@ -54,21 +46,19 @@ void GoToLineDialog::performGoToLine()
             m_inputs.showMessage(QStringLiteral("Please enter a valid line number."));
         return;
     }
+    QPointer<GoToLineDialog> self(this);
     if (m_inputs.onGoTo)
         m_inputs.onGoTo(*number);
-    accept();
-    returnFocusAfterNextFrame();
-}
-
-void GoToLineDialog::returnFocusAfterNextFrame()
-{
     QPointer<QWidget> target = m_inputs.returnFocus;
-    if (!target)
-        return;
-    QTimer::singleShot(0, target.data(), [target] {
-        if (target)
-            target->setFocus(Qt::OtherFocusReason);
-    });
+    // This dialog closes, not an error dialog the action may just have opened.
+    if (self)
+        closeWithAnswer(kGo);
+    if (target) {
+        QTimer::singleShot(0, target.data(), [target] {
+            if (target)
+                target->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 } // namespace quillory

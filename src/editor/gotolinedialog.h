@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QDialog>
+#include "documents/modaldialog.h"
+
 #include <QPointer>
 
 #include <functional>
-#include <optional>
 
 class QLineEdit;
 class QPushButton;
 
 namespace quillory {
 
-// The modal "Go to Line" question: a field for the number and Go / Cancel.
-class GoToLineDialog : public QDialog
+// The modal "Go to Line" question: a field for the number and Go / Cancel, over
+// the dimmed window; a click beside it closes it like Cancel, without the focus step.
+class GoToLineDialog : public ModalDialog
 {
     Q_OBJECT
 public:
@@ -23,21 +24,15 @@ public:
         std::function<void(const QString &message)> showMessage;
         QPointer<QWidget> returnFocus;
     };
-    GoToLineDialog(Inputs inputs, QWidget *parent);
+    GoToLineDialog(Inputs inputs, QWidget *parent, const ColorScheme &scheme);
 
     QLineEdit *field() const { return m_field; }
-    QPushButton *goButton() const { return m_go; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
     void performGoToLine();
 
 private:
-    void returnFocusAfterNextFrame();
-
     Inputs m_inputs;
     QLineEdit *m_field;
-    QPushButton *m_go;
-    QPushButton *m_cancel;
 };
 
 } // namespace quillory

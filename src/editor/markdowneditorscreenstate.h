@@ -209,6 +209,11 @@ private:
     void notifyControllerChanged();
     // Brings the tracked copy of the text up to date with the editor.
     void commitTrackedText();
+    void continueTrackedCopy();
+    // The debounced copy of the text for the preview.
+    void startPreviewCopy();
+    void continuePreviewCopy();
+    void abandonPreviewCopy();
     QCoro::Task<> openCommandLineFile(QString path);
     // The part of a mode switch that waits for the file stamp.
     QCoro::Task<> finishModeSwitch();
@@ -227,6 +232,9 @@ private:
     // The text as of the last change handled, kept in step edit by edit.
     TextMirror m_trackedText;
     TextMirror::Commit m_lastCommit;
+    QString m_previewCopySource;
+    QString m_previewCopy;
+    qint64 m_previewCopied = 0;
     int m_notifiedAnchor = -1;
     int m_notifiedPosition = -1;
     bool m_textEdited = false;

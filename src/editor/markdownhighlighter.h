@@ -50,7 +50,7 @@ public:
     void resetLongestSlice() { m_longestSliceNs = 0; }
 
     // Time budget of one slice.
-    static constexpr qint64 kSliceBudgetNs = 8'000'000;
+    static constexpr qint64 kSliceBudgetNs = 4'000'000;
 
     // Block states.
     static constexpr int kNormal = 0;

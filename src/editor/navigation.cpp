@@ -27,9 +27,8 @@ void MarkdownEditorScreenState::showGoToLineDialog()
                                                self->showMessageBar(message, 4000);
                                        },
                                        m_editor},
-                                      this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+                                      this, m_scheme);
+    dialog->present();
     // Typing goes into the number field, not into the document behind the dialog.
     dialog->field()->setFocus(Qt::OtherFocusReason);
 }

@@ -148,7 +148,9 @@ void MarkdownEditorScreenState::toggleMode()
     if (m_isPreviewMode) {
         // The preview shows the latest text at once, not after the pause.
         m_controllerChangeDebounce->stop();
-        setMarkdownText(QString(editorText().constData(), editorText().size()));
+        abandonPreviewCopy();
+        const QString text = editorText();
+        setMarkdownText(QString(text.constData(), text.size()));
     }
     refreshChrome();
     emit previewModeChanged(m_isPreviewMode);

@@ -3,14 +3,39 @@
 #include "editor/textops.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quillory {
 
 void TextMirror::reset(QString text)
 {
+    m_copying = false;
+    m_copy.clear();
     m_text = std::move(text);
     m_words = countRuns(m_text);
     m_pending = false;
+}
+
+void TextMirror::beginPrivateCopy()
+{
+    m_copy = QString(m_text.size(), Qt::Uninitialized);
+    m_copied = 0;
+    m_copying = true;
+}
+
+bool TextMirror::continuePrivateCopy(qint64 units)
+{
+    if (!m_copying)
+        return false;
+    const qint64 n = std::min<qint64>(units, m_text.size() - m_copied);
+    std::copy_n(m_text.constData() + m_copied, n, m_copy.data() + m_copied);
+    m_copied += n;
+    if (m_copied < m_text.size())
+        return false;
+    m_text = std::move(m_copy);
+    m_copy = QString();
+    m_copying = false;
+    return true;
 }
 
 qint64 TextMirror::countRuns(QStringView text)
@@ -18,8 +43,10 @@ qint64 TextMirror::countRuns(QStringView text)
     // Runs of non-space units are exactly the pieces of the trimmed, split text.
     qint64 runs = 0;
     bool inWord = false;
-    for (const QChar c : text) {
-        const bool space = textops::isWordSpace(c.unicode());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        // Most text is ASCII: decide those without the full table.
+        const bool space = c < 0x80 ? (c == u' ' || (c >= u'\t' && c <= u'\r')) : textops::isWordSpace(c);
         if (!space && !inWord)
             ++runs;
         inWord = !space;
@@ -29,6 +56,10 @@ qint64 TextMirror::countRuns(QStringView text)
 
 void TextMirror::noteChange(qint64 position, qint64 removed, qint64 added)
 {
+    if (m_copying) {
+        m_copying = false;
+        m_copy.clear();
+    }
     if (!m_pending) {
         m_pending = true;
         m_start = position;

@@ -24,6 +24,14 @@ public:
     void reset(QString text);
 
     const QString &text() const { return m_text; }
+
+    // A new text usually shares its buffer with the caller's copy, so the first
+    // edit would have to copy it whole. These make a private copy piece by piece
+    // beforehand; any edit or reset abandons it.
+    void beginPrivateCopy();
+    bool isCopying() const { return m_copying; }
+    // Copies up to `units` more; true when the copy is complete and in use.
+    bool continuePrivateCopy(qint64 units);
     qint64 words() const { return m_words; }
     bool hasPendingChange() const { return m_pending; }
 
@@ -53,6 +61,9 @@ private:
     qint64 windowEnd(qint64 to) const;
 
     QString m_text;
+    QString m_copy;
+    qint64 m_copied = 0;
+    bool m_copying = false;
     qint64 m_words = 0;
     bool m_pending = false;
     qint64 m_start = 0;  // first changed unit (same in old and new text)

@@ -2,7 +2,6 @@
 names are ignored; a missing file shows the error dialog and keeps the welcome
 document."""
 import os
-import re
 import sys
 import time
 
@@ -15,7 +14,8 @@ with Session() as s:
         f.write("# Read me\n\nSome text.\n")
 
     s.launch([doc])
-    s.wait_for_window("^Quillory - " + re.escape(doc) + "$")
+    wid = s.wait_for_window("^Quillory - .*readme[.]md$", timeout=30)
+    check(s.title(wid) == "Quillory - " + doc, f"title {s.title(wid)!r}")
     s.app.kill()
     s.app.wait()
 
