@@ -15,7 +15,8 @@ with Session() as s:
 
     s.launch([doc])
     wid = s.wait_for_window("^Quillory - .*readme[.]md$", timeout=30)
-    check(s.title(wid) == "Quillory - " + doc, f"title {s.title(wid)!r}")
+    # Qt may add the application's name after the title on X11.
+    check(s.title(wid).removesuffix(" \u2014 Quillory") == "Quillory - " + doc, f"title {s.title(wid)!r}")
     s.app.kill()
     s.app.wait()
 

@@ -20,7 +20,7 @@ with Session() as s:
     with open(doc, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - " + re.escape(doc) + "$")
+    wid = s.wait_for_window("^Quillory - " + re.escape(doc), timeout=30)
     s.activate(wid)
     time.sleep(0.5)
 
