@@ -95,7 +95,6 @@ int runApplication(int argc, char **argv)
     QtPlatform::install();
     initResources();
     QApplication::setApplicationName(QStringLiteral("Quillory"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/quillory-logo-white-black-icon.png")));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))

@@ -22,13 +22,6 @@ import tempfile
 import time
 
 
-def _free_display():
-    for n in range(90, 400):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return n
-    raise RuntimeError("no free X display")
-
-
 class Session:
     def __init__(self, width=1600, height=1000):
         parser = argparse.ArgumentParser()
@@ -44,20 +37,24 @@ class Session:
         self.tmp = tempfile.mkdtemp(prefix="quillory-e2e-")
         self.home = os.path.join(self.tmp, "home")
         os.makedirs(self.home)
-        for attempt in range(5):
-            n = _free_display()
-            xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
-                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        # Xvfb picks a free display itself and reports its number on a pipe, so
+        # sessions started at the same moment never share a display.
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
                     break
-                if xvfb.poll() is not None:
-                    break
-                time.sleep(0.05)
-            if xvfb.poll() is None:
-                break
-        else:
+                number += chunk
+        if not number.strip().isdigit():
+            xvfb.kill()
             raise RuntimeError("Xvfb did not start")
+        n = int(number)
         self.procs.append(xvfb)
         self.env = dict(os.environ, DISPLAY=f":{n}", HOME=self.home, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.tmp, LC_ALL="C.UTF-8")
