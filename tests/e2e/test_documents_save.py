@@ -32,7 +32,7 @@ with Session() as s:
 
     s.launch([doc])
     wid = s.wait_for_window("^Quillory - ", timeout=40)
-    check(s.title(wid).startswith("Quillory - " + doc), f"title {s.title(wid)!r}")
+    check(s.title(wid) == "Quillory - " + doc, f"title {s.title(wid)!r}")
     s.activate(wid)
     s.key("ctrl+e")          # edit mode, caret at the start of the document
     time.sleep(1.0)
