@@ -1,5 +1,5 @@
 // Time to build the printout PDF, in process: the rendered 1 MB benchmark
-// document, its source listing, and the GFM specification.
+// document, its source listing, and the GFM spec text.
 // Usage: bench_print [RUNS] [SPEC.txt]
 #include "docgen.h"
 #include "print/printservice.h"

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(PreviewDocumentBuilder::readableText(u"a\u2028b\u00a0c\ufffc"_qs), u"a\nb c"_qs);
     }
 
-    // Every example of the GFM specification renders, and what a reader sees holds
+    // Every example of the GFM spec text renders, and what a reader sees holds
     // the words of cmark-gfm's own HTML for it.
     void gfmExamples_data()
     {
