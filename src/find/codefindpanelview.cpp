@@ -283,29 +283,24 @@ void CodeFindPanelView::nextMatch()
 {
     if (m_matches.isEmpty())
         return;
-    int target = int((m_currentMatchIndex + 1) % m_matches.size());
-    if (!matchFits(m_matches.at(target))) {
-        const FindMatch stale = m_matches.at(target);
-        target = refindAround(stale, true);
-    }
-    if (target >= 0)
-        selectMatch(target);
-    else
-        m_currentMatchIndex = -1;
-    updateControls();
-    keepFocus();
+    stepTo(int((m_currentMatchIndex + 1) % m_matches.size()), true);
 }
 
 void CodeFindPanelView::previousMatch()
 {
     if (m_matches.isEmpty())
         return;
-    int target = m_currentMatchIndex - 1;
-    if (target < 0)
-        target = int(m_matches.size() - 1);
+    const int target = m_currentMatchIndex - 1;
+    stepTo(target < 0 ? int(m_matches.size() - 1) : target, false);
+}
+
+void CodeFindPanelView::stepTo(int target, bool forward)
+{
+    // The text may have changed since the search: a match that no longer holds
+    // its text is found again near where it was, in the direction of travel.
     if (!matchFits(m_matches.at(target))) {
         const FindMatch stale = m_matches.at(target);
-        target = refindAround(stale, false);
+        target = refindAround(stale, forward);
     }
     if (target >= 0)
         selectMatch(target);

@@ -58,6 +58,8 @@ private:
     // and returns the index of the first match at or after (forward) or the last
     // match at or before (backward) where `stale` was; -1 when nothing is left.
     int refindAround(const FindMatch &stale, bool forward);
+    // Selects match `target`, or the match found again for it when it went stale.
+    void stepTo(int target, bool forward);
     void selectMatch(int index);
     // Puts the selection into the editor without the editor's own jump to it; the
     // scroll animation moves the view.
