@@ -2,6 +2,7 @@
 
 // A real screen in a real window for the editor benchmarks, with a private HOME.
 #include "app/appwindow.h"
+#include "app/startup.h"
 #include "editor/markdowneditorscreenstate.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@ struct BenchScreen
 
     BenchScreen()
     {
+        // As the application does at start.
+        tuneMemoryAllocator();
         qputenv("HOME", QFile::encodeName(home.path()));
         window.resize(1024, 700);
         screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, &window);

@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 static void initAssetResources()
 {
     Q_INIT_RESOURCE(assets);
@@ -60,6 +64,17 @@ void exitAfterFirstPaint(QWidget *window)
 
 } // namespace
 
+void tuneMemoryAllocator()
+{
+#ifdef __GLIBC__
+    // By default the allocator raises this threshold to the size of the largest
+    // block freed so far (say, the bytes of a file just read), and blocks under it
+    // come from the heap, where growing one means copying it to fresh pages. Above
+    // the threshold a block is mapped on its own and grows in place.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 void initResources()
 {
     initAssetResources();
@@ -90,6 +105,7 @@ int runApplication(int argc, char **argv)
         return PdfExport::run(words);
     }
 
+    tuneMemoryAllocator();
     // 1-2. The toolkit's binding to the platform and the window manager.
     QApplication app(argc, argv);
     QtPlatform::install();

@@ -1,5 +1,8 @@
 #include "editor/codeeditor.h"
 
+#include "editor/textops.h"
+#include "editor/turnbudget.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -8,6 +11,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace quillory {
 
@@ -86,36 +92,62 @@ void CodeEditor::setChromeColors(const QColor &onSurface, const QColor &selectio
 
 void CodeEditor::loadText(const QString &text)
 {
-    if (!m_loading)
+    if (!m_loading) {
         m_wasReadOnly = isReadOnly();
+        m_wasCenterOnScroll = centerOnScroll();
+    }
     m_loading = true;
+    // Otherwise every piece filled in would lay out the last screenful of lines
+    // again to find how far the scroll bar may go.
+    setCenterOnScroll(true);
     m_pendingText = text;
     m_loadedUpTo = 0;
+    // The gutter takes its final width now: each change of its width lays out
+    // every line again, which at a hundred thousand lines holds the window.
+    m_loadingLineCount =
+        int(std::min<qint64>(textops::countLineFeeds(text) + 1, std::numeric_limits<int>::max()));
     setReadOnly(true);
     document()->setUndoRedoEnabled(false);
     setPlainText(QString());
-    loadSlice();
+    updateGutterWidth();
+    // A short text is there at once; a long one starts on the next turn, so the
+    // caller's own work and the first piece do not hold the window together.
+    if (text.size() <= kLoadPiece)
+        loadSliceWithin(std::numeric_limits<qint64>::max());
+    else
+        scheduleLoadSlice();
+}
+
+void CodeEditor::scheduleLoadSlice()
+{
+    if (m_loadSliceScheduled)
+        return;
+    m_loadSliceScheduled = true;
+    QTimer::singleShot(0, this, &CodeEditor::loadSlice);
 }
 
 void CodeEditor::finishLoading()
 {
-    while (m_loading)
-        loadSlice();
+    if (m_loading)
+        loadSliceWithin(std::numeric_limits<qint64>::max());
 }
 
 void CodeEditor::loadSlice()
 {
+    m_loadSliceScheduled = false;
+    loadSliceWithin(TurnBudget::grant(kLoadBudgetNs));
+}
+
+void CodeEditor::loadSliceWithin(qint64 budgetNs)
+{
     if (!m_loading)
         return;
-    // Pieces end at line breaks; each piece costs about a millisecond.
-    constexpr qsizetype kPiece = 8 * 1024;
-    constexpr qint64 kBudgetNs = 4'000'000;
     QElapsedTimer clock;
     clock.start();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < kBudgetNs) {
-        qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kPiece);
+    while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < budgetNs) {
+        qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kLoadPiece);
         if (end < m_pendingText.size()) {
             const qsizetype lineEnd = m_pendingText.indexOf(u'\n', end);
             end = lineEnd < 0 ? m_pendingText.size() : lineEnd + 1;
@@ -124,13 +156,15 @@ void CodeEditor::loadSlice()
         m_loadedUpTo = end;
     }
     if (m_loadedUpTo < m_pendingText.size()) {
-        QTimer::singleShot(0, this, &CodeEditor::loadSlice);
+        scheduleLoadSlice();
         return;
     }
     m_loading = false;
     m_pendingText.clear();
+    m_loadingLineCount = 0;
     document()->setUndoRedoEnabled(true);
     setReadOnly(m_wasReadOnly);
+    setCenterOnScroll(m_wasCenterOnScroll);
     QTextCursor start(document());
     setTextCursor(start);
     verticalScrollBar()->setValue(0);
@@ -155,7 +189,7 @@ void CodeEditor::keyPressEvent(QKeyEvent *event)
 int CodeEditor::gutterWidth() const
 {
     int digits = 1;
-    for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
+    for (int max = std::max({1, blockCount(), m_loadingLineCount}); max >= 10; max /= 10)
         ++digits;
     digits = std::max(digits, 2);
     return 12 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits + kFoldColumnWidth;

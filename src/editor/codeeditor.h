@@ -59,7 +59,13 @@ private:
     void setFolded(const QTextBlock &block, bool folded);
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
+    void scheduleLoadSlice();
     void loadSlice();
+    void loadSliceWithin(qint64 budgetNs);
+
+    // Pieces of a text being filled in end at line breaks; each costs about a millisecond.
+    static constexpr qsizetype kLoadPiece = 8 * 1024;
+    static constexpr qint64 kLoadBudgetNs = 4'000'000;
 
     MarkdownHighlighter *m_highlighter;
     CodeEditorGutter *m_gutter;
@@ -68,7 +74,10 @@ private:
     bool m_loading = false;
     QString m_pendingText;
     qsizetype m_loadedUpTo = 0;
+    int m_loadingLineCount = 0;
     bool m_wasReadOnly = false;
+    bool m_wasCenterOnScroll = false;
+    bool m_loadSliceScheduled = false;
 };
 
 } // namespace quillory

@@ -4,7 +4,9 @@
 
 #include "app/appwindow.h"
 #include "editor/codeeditor.h"
+#include "editor/turnbudget.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -38,6 +40,11 @@ QString detached(const QString &text)
 {
     return QString(text.constData(), text.size());
 }
+
+// Copying and counting go in steps of this many units (a fraction of a
+// millisecond each) for as long as the turn's budget allows.
+constexpr qint64 kTextStepUnits = 64 * 1024;
+constexpr qint64 kTextWorkBudgetNs = 2'000'000;
 
 } // namespace
 
@@ -84,10 +91,15 @@ void MarkdownEditorScreenState::continuePreviewCopy()
 {
     if (m_previewCopySource.isNull() && m_previewCopy.isNull())
         return;
-    constexpr qint64 kUnits = 512 * 1024;
-    const qint64 n = std::min<qint64>(kUnits, m_previewCopySource.size() - m_previewCopied);
-    std::copy_n(m_previewCopySource.constData() + m_previewCopied, n, m_previewCopy.data() + m_previewCopied);
-    m_previewCopied += n;
+    const qint64 budget = TurnBudget::grant(kTextWorkBudgetNs);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qint64 n = std::min<qint64>(kTextStepUnits, m_previewCopySource.size() - m_previewCopied);
+        std::copy_n(m_previewCopySource.constData() + m_previewCopied, n,
+                    m_previewCopy.data() + m_previewCopied);
+        m_previewCopied += n;
+    } while (m_previewCopied < m_previewCopySource.size() && clock.nsecsElapsed() < budget);
     if (m_previewCopied < m_previewCopySource.size()) {
         QTimer::singleShot(0, this, &MarkdownEditorScreenState::continuePreviewCopy);
         return;
@@ -105,12 +117,32 @@ void MarkdownEditorScreenState::abandonPreviewCopy()
     m_previewCopied = 0;
 }
 
-void MarkdownEditorScreenState::continueTrackedCopy()
+void MarkdownEditorScreenState::scheduleTrackedTextWork()
 {
-    // About a millisecond of copying per turn of the event loop.
-    constexpr qint64 kUnits = 512 * 1024;
-    if (m_trackedText.isCopying() && !m_trackedText.continuePrivateCopy(kUnits))
-        QTimer::singleShot(0, this, &MarkdownEditorScreenState::continueTrackedCopy);
+    if (m_trackedTextWorkScheduled)
+        return;
+    m_trackedTextWorkScheduled = true;
+    QTimer::singleShot(0, this, &MarkdownEditorScreenState::continueTrackedTextWork);
+}
+
+void MarkdownEditorScreenState::continueTrackedTextWork()
+{
+    m_trackedTextWorkScheduled = false;
+    const qint64 budget = TurnBudget::grant(kTextWorkBudgetNs);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (m_trackedText.isCounting()) {
+            // The status bar showed the words counted so far; now it shows them all.
+            if (m_trackedText.continueCounting(kTextStepUnits))
+                updateDocumentStats();
+        } else if (m_trackedText.isCopying()) {
+            m_trackedText.continuePrivateCopy(kTextStepUnits);
+        } else {
+            return;
+        }
+    } while (clock.nsecsElapsed() < budget);
+    scheduleTrackedTextWork();
 }
 
 QString MarkdownEditorScreenState::editorText() const
@@ -303,9 +335,11 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     // unchanged file) keeps the caret, the undo steps and the folds.
     commitTrackedText();
     if (m_editor->isLoading() || normalized != m_trackedText.text()) {
-        m_trackedText.reset(normalized);
+        // Counting the words of a large document at once would hold the window.
+        m_trackedText.reset(normalized, TextMirror::Counting::InSlices);
+        m_trackedText.continueCounting(kTextStepUnits);
         m_trackedText.beginPrivateCopy();
-        QTimer::singleShot(0, this, &MarkdownEditorScreenState::continueTrackedCopy);
+        scheduleTrackedTextWork();
         m_lastCommit = {};
         m_editor->loadText(normalized);
         m_notifiedAnchor = m_notifiedPosition = -1;

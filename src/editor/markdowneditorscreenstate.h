@@ -209,7 +209,9 @@ private:
     void notifyControllerChanged();
     // Brings the tracked copy of the text up to date with the editor.
     void commitTrackedText();
-    void continueTrackedCopy();
+    // The tracked text's private copy and word count, a piece per turn of the event loop.
+    void scheduleTrackedTextWork();
+    void continueTrackedTextWork();
     // The debounced copy of the text for the preview.
     void startPreviewCopy();
     void continuePreviewCopy();
@@ -231,6 +233,7 @@ private:
     QPropertyAnimation *m_scrollAnimation = nullptr;
     // The text as of the last change handled, kept in step edit by edit.
     TextMirror m_trackedText;
+    bool m_trackedTextWorkScheduled = false;
     TextMirror::Commit m_lastCommit;
     QString m_previewCopySource;
     QString m_previewCopy;

@@ -1,5 +1,7 @@
 #include "editor/markdownhighlighter.h"
 
+#include "editor/turnbudget.h"
+
 #include <QTextDocument>
 #include <QTimer>
 
@@ -161,7 +163,7 @@ void MarkdownHighlighter::scheduleSlice(bool soon)
     m_sliceScheduled = true;
     auto run = [this] {
         m_sliceScheduled = false;
-        runSlice(kSliceBudgetNs);
+        runSlice(TurnBudget::grant(kSliceBudgetNs));
     };
     // Right after an edit the slice goes ahead of the repaint the edit posted, so
     // the edited line never shows stale colours; later slices let input through.

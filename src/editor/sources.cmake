@@ -1,7 +1,8 @@
 # Files of this folder, added to the core (no widgets) or widgets library.
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/textops.h ${CMAKE_CURRENT_LIST_DIR}/textops.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/textmirror.h ${CMAKE_CURRENT_LIST_DIR}/textmirror.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/textmirror.h ${CMAKE_CURRENT_LIST_DIR}/textmirror.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/turnbudget.h ${CMAKE_CURRENT_LIST_DIR}/turnbudget.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editorpane.cpp ${CMAKE_CURRENT_LIST_DIR}/shortcuts.cpp

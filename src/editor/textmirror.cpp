@@ -7,13 +7,27 @@
 
 namespace quillory {
 
-void TextMirror::reset(QString text)
+void TextMirror::reset(QString text, Counting counting)
 {
     m_copying = false;
     m_copy.clear();
     m_text = std::move(text);
-    m_words = countRuns(m_text);
+    m_words = 0;
+    m_countedTo = 0;
     m_pending = false;
+    if (counting == Counting::Now)
+        continueCounting(m_text.size());
+}
+
+bool TextMirror::continueCounting(qint64 units)
+{
+    if (!isCounting())
+        return true;
+    const qint64 n = std::min<qint64>(units, m_text.size() - m_countedTo);
+    const bool afterSpace = m_countedTo == 0 || textops::isWordSpace(m_text.at(m_countedTo - 1).unicode());
+    m_words += countRuns(QStringView(m_text).mid(m_countedTo, n), afterSpace);
+    m_countedTo += n;
+    return !isCounting();
 }
 
 void TextMirror::beginPrivateCopy()
@@ -38,18 +52,18 @@ bool TextMirror::continuePrivateCopy(qint64 units)
     return true;
 }
 
-qint64 TextMirror::countRuns(QStringView text)
+qint64 TextMirror::countRuns(QStringView text, bool afterSpace)
 {
     // Runs of non-space units are exactly the pieces of the trimmed, split text.
     qint64 runs = 0;
-    bool inWord = false;
+    bool previousSpace = afterSpace;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         // Most text is ASCII: decide those without the full table.
-        const bool space = c < 0x80 ? (c == u' ' || (c >= u'\t' && c <= u'\r')) : textops::isWordSpace(c);
-        if (!space && !inWord)
-            ++runs;
-        inWord = !space;
+        const bool space = c < 0x80 ? (c == u' ' || char16_t(c - u'\t') <= char16_t(u'\r' - u'\t'))
+                                    : textops::isWordSpace(c);
+        runs += previousSpace && !space ? 1 : 0;
+        previousSpace = space;
     }
     return runs;
 }
@@ -119,14 +133,26 @@ TextMirror::Commit TextMirror::commit(qint64 liveLength, const Fetch &fetch)
             result.insertedAt = m_start + prefix;
     }
 
-    // Words: recount the runs touching the changed part, before and after.
+    // Words: recount the runs touching the changed part, before and after. [a, b)
+    // starts where a run starts (or at a space) and ends at a space or the end.
     const qint64 a = windowStart(m_start);
     const qint64 b = windowEnd(m_oldEnd);
-    const qint64 before = countRuns(QStringView(m_text).mid(a, b - a));
-    m_text.replace(m_start, m_oldEnd - m_start, added);
     const qint64 delta = (m_newEnd - m_start) - (m_oldEnd - m_start);
-    const qint64 after = countRuns(QStringView(m_text).mid(a, b + delta - a));
-    m_words += after - before;
+    if (b <= m_countedTo) {
+        const qint64 before = countRuns(QStringView(m_text).mid(a, b - a));
+        m_text.replace(m_start, m_oldEnd - m_start, added);
+        const qint64 after = countRuns(QStringView(m_text).mid(a, b + delta - a));
+        m_words += after - before;
+        m_countedTo += delta;
+    } else {
+        // The change reaches past what is counted so far: count up to its start
+        // only. A change wholly after that leaves the counted part as it is.
+        if (a < m_countedTo) {
+            m_words -= countRuns(QStringView(m_text).mid(a, m_countedTo - a));
+            m_countedTo = a;
+        }
+        m_text.replace(m_start, m_oldEnd - m_start, added);
+    }
     return result;
 }
 

@@ -20,8 +20,10 @@ public:
     TextMirror() = default;
     explicit TextMirror(QString text) { reset(std::move(text)); }
 
-    // Replaces the whole text; the word count is recomputed.
-    void reset(QString text);
+    enum class Counting { Now, InSlices };
+    // Replaces the whole text; the word count is recomputed, at once or, for a
+    // large text, piece by piece through continueCounting().
+    void reset(QString text, Counting counting = Counting::Now);
 
     const QString &text() const { return m_text; }
 
@@ -32,7 +34,13 @@ public:
     bool isCopying() const { return m_copying; }
     // Copies up to `units` more; true when the copy is complete and in use.
     bool continuePrivateCopy(qint64 units);
+    // The words of the whole text once the count is complete; while it is not,
+    // those of the part counted so far.
     qint64 words() const { return m_words; }
+    bool isCounting() const { return m_countedTo < m_text.size(); }
+    // Counts up to `units` more; true when the count is complete. Edits may come
+    // in between: they keep what is counted so far exact.
+    bool continueCounting(qint64 units);
     bool hasPendingChange() const { return m_pending; }
 
     // Records an edit of the live text: at `position`, `removed` units replaced by `added` units.
@@ -56,7 +64,9 @@ public:
     bool isOverwritableInsertion(const Commit &commit, qint64 caretOffset) const;
 
 private:
-    static qint64 countRuns(QStringView text);
+    // Runs of non-space units that start in `text`; `afterSpace` tells whether
+    // what precedes it ends a run.
+    static qint64 countRuns(QStringView text, bool afterSpace = true);
     qint64 windowStart(qint64 from) const;
     qint64 windowEnd(qint64 to) const;
 
@@ -64,7 +74,9 @@ private:
     QString m_copy;
     qint64 m_copied = 0;
     bool m_copying = false;
+    // Words are counted in m_text[0, m_countedTo): the runs that start there.
     qint64 m_words = 0;
+    qint64 m_countedTo = 0;
     bool m_pending = false;
     qint64 m_start = 0;  // first changed unit (same in old and new text)
     qint64 m_oldEnd = 0; // end of the changed part in the old text

@@ -1,5 +1,7 @@
 #include "editor/textops.h"
 
+#include <cstring>
+
 namespace quillory::textops {
 
 bool isWordSpace(char16_t c)
@@ -61,6 +63,30 @@ QStringList splitLines(QStringView text)
     }
     lines.append(text.mid(start).toString());
     return lines;
+}
+
+qint64 countLineFeeds(QStringView text)
+{
+    // Four units at a time. After the XOR a lane is zero exactly where the unit was
+    // a line feed; the mask then holds the top bit of each such lane, and the
+    // multiplication adds the four lanes' bits up in the top lane.
+    constexpr quint64 kLineFeeds = 0x000A000A000A000AULL;
+    constexpr quint64 kLow = 0x7FFF7FFF7FFF7FFFULL;
+    constexpr quint64 kLaneOnes = 0x0001000100010001ULL;
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qint64 count = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 v;
+        std::memcpy(&v, units + i, sizeof v);
+        v ^= kLineFeeds;
+        const quint64 zeroLanes = ~(((v & kLow) + kLow) | v | kLow);
+        count += qint64((((zeroLanes >> 15) * kLaneOnes) >> 48) & 0xFFFF);
+    }
+    for (; i < size; ++i)
+        count += units[i] == u'\n' ? 1 : 0;
+    return count;
 }
 
 QString normalizeLineBreaks(const QString &text)

@@ -30,6 +30,10 @@ bool isWordSpace(char16_t c);
 // left by splitting the trimmed text at every run of white space.
 qint64 countWords(QStringView text);
 
+// Number of line feeds in a text: its lines minus one. Fast enough to run over a
+// large document before it is shown.
+qint64 countLineFeeds(QStringView text);
+
 // Splits text given to the editor into lines at CR LF, a lone CR and LF.
 QStringList splitLines(QStringView text);
 // Normalises line breaks to single line feeds (the same as joining splitLines()).

@@ -142,11 +142,20 @@ private slots:
         for (int i = 0; i < 60000; ++i)
             big += QStringLiteral("line %1 with *some* text\n").arg(i);
         QSignalSpy loaded(m_editor.get(), &CodeEditor::loaded);
+        // The gutter is as wide as the whole text needs from the start: a change of
+        // its width would lay out every line filled in so far once more.
+        QList<int> gutterWidths;
+        connect(m_editor.get(), &QPlainTextEdit::blockCountChanged, m_editor.get(),
+                [&] { gutterWidths.append(m_editor->viewport()->geometry().left()); });
         m_editor->loadText(big);
         QVERIFY(m_editor->isLoading());
         QVERIFY(m_editor->isReadOnly());
         QVERIFY(loaded.wait(20000));
         QVERIFY(!m_editor->isReadOnly());
+        QVERIFY(!m_editor->centerOnScroll());
+        QVERIFY(gutterWidths.size() > 2);
+        QCOMPARE(gutterWidths.count(gutterWidths.constLast()), gutterWidths.size());
+        QCOMPARE(gutterWidths.constLast(), m_editor->viewport()->geometry().left());
         QCOMPARE(m_editor->document()->blockCount(), 60001);
         QCOMPARE(m_editor->textCursor().position(), 0);
         QVERIFY(!m_editor->document()->isUndoAvailable());

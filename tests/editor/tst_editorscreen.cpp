@@ -82,6 +82,13 @@ class TstEditorScreen : public QObject
         QCoreApplication::processEvents();
     }
 
+    // The editor holds the whole text, and the event loop has not turned since.
+    void installWithoutATurn(const QString &text)
+    {
+        m_screen->updateState(text, std::nullopt, false);
+        editor()->finishLoading();
+    }
+
     void placeCaret(int offset, int anchor = -1)
     {
         QTextCursor c(editor()->document());
@@ -257,6 +264,52 @@ private slots:
                 textops::caretFor(live, {block.blockNumber(), c.anchor() - block.position()});
             QCOMPARE(m_screen->cursorPosition(), (CursorPosition{caret.line, caret.column}));
         }
+    }
+
+    void wordsOfALargeDocumentAreCountedInSlices()
+    {
+        enterEditMode();
+        QString text;
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral("word%1 and\u00A0more,words\n").arg(i);
+        installWithoutATurn(text);
+        // The first piece is counted at once, the rest on later turns.
+        QVERIFY(m_screen->documentStats().words < textops::countWords(text));
+        QCOMPARE(m_screen->documentStats().characters, qint64(text.size()));
+        // Without any edit, the count is completed and shown.
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{textops::countWords(text), text.size()}));
+        QCOMPARE(m_screen->statusBar()->countsText(),
+                 QStringLiteral("Words: %1, Chars: %2").arg(textops::countWords(text)).arg(text.size()));
+    }
+
+    void typingWhileTheWordsAreCountedKeepsThemExact()
+    {
+        enterEditMode();
+        QString text;
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral("w%1 x\ty\u3000z\n").arg(i);
+        installWithoutATurn(text);
+        QVERIFY(m_screen->documentStats().words < textops::countWords(text));
+        // Edits before, inside and after the part counted so far: first all in
+        // one turn, then with turns of the event loop in between.
+        QRandomGenerator random(3);
+        const QList<Qt::Key> keys{Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Backspace,
+                                  Qt::Key_Delete};
+        // (The first piece counted ends near 64 Ki units.)
+        const QList<int> near{0, 100, 65530, 65536, 65540, int(text.size())};
+        for (int i = 0; i < 40; ++i) {
+            const int len = int(m_screen->editorText().size());
+            placeCaret(
+                std::min(len, i % 2 ? near.at(int(random.bounded(int(near.size())))) - int(random.bounded(3))
+                                    : int(random.bounded(len + 1))));
+            QTest::keyClick(win(), keys.at(int(random.bounded(int(keys.size())))));
+            if (i >= 20)
+                QCoreApplication::processEvents();
+        }
+        QString live = editor()->document()->toRawText();
+        live.replace(QChar::ParagraphSeparator, u'\n');
+        QCOMPARE(m_screen->editorText(), live);
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{textops::countWords(live), live.size()}));
     }
 
     void statusBarShowsTheSelectionBase()

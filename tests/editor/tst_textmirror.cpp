@@ -27,6 +27,8 @@ class TstTextMirror : public QObject
     Q_OBJECT
 private slots:
     void keepsTextAndWordsUnderRandomEdits();
+    void countInSlicesStaysExactUnderEdits();
+    void countInSlicesOfAnEmptyText();
     void overwriteCheckMatchesTheWholeTextRule();
     void reportsThatDoNotAddUpFallBackToTheWholeText();
     void formatOnlyChangesAreNoChange();
@@ -52,6 +54,64 @@ void TstTextMirror::keepsTextAndWordsUnderRandomEdits()
         QCOMPARE(mirror.text(), live);
         QCOMPARE(mirror.words(), textops::countWords(live));
     }
+}
+
+void TstTextMirror::countInSlicesStaysExactUnderEdits()
+{
+    // A large document's words are counted a piece at a time while the user may
+    // already edit: before, inside and after the part counted so far, and across
+    // its end. However the two interleave, the finished count is the whole text's.
+    const QStringList pieces{QStringLiteral("a"),
+                             QStringLiteral(" "),
+                             QStringLiteral("\n"),
+                             QStringLiteral("bc"),
+                             QStringLiteral("d e"),
+                             QStringLiteral("\u3000"),
+                             QString(),
+                             QStringLiteral("x  y z")};
+    QRandomGenerator random(7);
+    for (int document = 0; document < 60; ++document) {
+        QString live;
+        for (int i = 0; i < 200; ++i)
+            live += pieces.at(int(random.bounded(int(pieces.size()))));
+        TextMirror mirror;
+        mirror.reset(live, TextMirror::Counting::InSlices);
+        QVERIFY(mirror.isCounting() || live.isEmpty());
+        while (mirror.isCounting()) {
+            const int edits = int(random.bounded(3));
+            for (int e = 0; e < edits; ++e) {
+                const qint64 pos = random.bounded(int(live.size()) + 1);
+                const qint64 removed = random.bounded(int(std::min<qint64>(4, live.size() - pos)) + 1);
+                edit(live, mirror, pos, removed, pieces.at(int(random.bounded(int(pieces.size())))));
+            }
+            commit(mirror, live);
+            QCOMPARE(mirror.text(), live);
+            // What a finished count would say now.
+            TextMirror finished = mirror;
+            while (!finished.continueCounting(1 + random.bounded(5))) {
+            }
+            QCOMPARE(finished.words(), textops::countWords(live));
+            mirror.continueCounting(1 + random.bounded(12));
+        }
+        QCOMPARE(mirror.words(), textops::countWords(live));
+        // Once complete, edits keep it complete and exact.
+        edit(live, mirror, 0, 0, QStringLiteral("new words "));
+        commit(mirror, live);
+        QVERIFY(!mirror.isCounting());
+        QCOMPARE(mirror.words(), textops::countWords(live));
+    }
+}
+
+void TstTextMirror::countInSlicesOfAnEmptyText()
+{
+    TextMirror mirror;
+    mirror.reset(QString(), TextMirror::Counting::InSlices);
+    QVERIFY(!mirror.isCounting());
+    QCOMPARE(mirror.words(), qint64(0));
+    QString live;
+    edit(live, mirror, 0, 0, QStringLiteral("one two"));
+    commit(mirror, live);
+    QCOMPARE(mirror.words(), qint64(2));
 }
 
 void TstTextMirror::overwriteCheckMatchesTheWholeTextRule()

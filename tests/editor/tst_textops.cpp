@@ -10,6 +10,8 @@ class TstTextOps : public QObject
 private slots:
     void countWords_data();
     void countWords();
+    void countLineFeeds_data();
+    void countLineFeeds();
     void splitLines_data();
     void splitLines();
     void positions_data();
@@ -53,6 +55,33 @@ void TstTextOps::countWords()
     QFETCH(qint64, characters);
     QCOMPARE(textops::countWords(text), words);
     QCOMPARE(qint64(text.size()), characters);
+}
+
+void TstTextOps::countLineFeeds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one line feed") << QStringLiteral("\n");
+    QTest::newRow("only line feeds, not a multiple of four") << QStringLiteral("\n\n\n\n\n\n\n");
+    QTest::newRow("in every lane") << QStringLiteral("a\nbc\nde\nfg\nh\n\nxyz\n");
+    QTest::newRow("CR and CR LF") << QStringLiteral("a\r\nb\rc\n\r");
+    // Units that share a byte with a line feed are no line feeds.
+    QTest::newRow("look-alike units") << QStringView(u"\u010A\u0A0A\u800A\u0A00\n\u000B\u0009\n").toString();
+    QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600\n\U0001F60A\n\n");
+    QString mixed;
+    for (int i = 0; i < 1000; ++i)
+        mixed += i % 7 == 0 ? QChar(u'\n') : QChar(char16_t(0x0A + (i % 3) * 0x100));
+    QTest::newRow("long mixed text") << mixed;
+}
+
+void TstTextOps::countLineFeeds()
+{
+    QFETCH(QString, text);
+    for (qsizetype start = 0; start < std::min<qsizetype>(4, text.size() + 1); ++start) {
+        // Every alignment of the text's start against the groups of four.
+        const QStringView view = QStringView(text).mid(start);
+        QCOMPARE(textops::countLineFeeds(view), qint64(view.count(u'\n')));
+    }
 }
 
 void TstTextOps::splitLines_data()
