@@ -13,6 +13,7 @@
 // with the events delivered in it.
 #include "benchscreen.h"
 #include "docgen.h"
+#include "documents/fileservice.h"
 #include "editor/codeeditor.h"
 
 #include <QElapsedTimer>
@@ -173,6 +174,21 @@ int main(int argc, char **argv)
         "%.1f ms\n",
         timer.longestWall / 1e6, timer.cpuOfLongestWall / 1e6,
         screen->codeEditor()->highlighter()->longestSliceMs());
+
+    // Before the screen gets the text, the file is read and decoded in one go.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bench.md"));
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(text.toUtf8());
+    out.close();
+    QElapsedTimer reading;
+    reading.start();
+    const qint64 readCpu = threadCpuNs();
+    const bool read = FileService::readText(path).isRight();
+    std::printf("reading and decoding the file beforehand (one turn): %.1f ms wall, %.1f ms CPU%s\n",
+                reading.nsecsElapsed() / 1e6, (threadCpuNs() - readCpu) / 1e6, read ? "" : " (FAILED)");
+
     const bool same = screen->editorText() == text;
     std::printf("text intact: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
