@@ -150,6 +150,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // "plain" or "screen" runs only that part (for profiling); nothing runs all.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool runPlain = only.isEmpty() || only == u"plain"_s;
+    const bool runScreen = only.isEmpty() || only == u"screen"_s;
+    bool ok = true;
 
     QWidget window;
     auto *column = new QVBoxLayout(&window);
@@ -160,21 +165,25 @@ int main(int argc, char **argv)
 
     // Prose where one word in fifteen is the one searched for.
     const QString prose = makeDocument();
-    const Figures proseFigures = measure(window, column, editor, prose, u"MARKDOWN"_s, u"md"_s);
-    report("prose", prose, u"MARKDOWN"_s, proseFigures);
-    bool ok = proseFigures.oneUndoStep;
+    if (runPlain) {
+        const Figures proseFigures = measure(window, column, editor, prose, u"MARKDOWN"_s, u"md"_s);
+        report("prose", prose, u"MARKDOWN"_s, proseFigures);
+        ok = ok && proseFigures.oneUndoStep;
+    }
 #ifdef QUILLORY_HAVE_DOCGEN
-    // The shared benchmark document: every Markdown construct, long lines. No word
-    // in it is that frequent, so the query is a common pair of letters.
-    const QString mixed = bench::generateMarkdownText(kDocumentSize);
-    const Figures mixedFigures = measure(window, column, editor, mixed, u"re"_s, u"R-E"_s);
-    report("generated Markdown", mixed, u"re"_s, mixedFigures);
-    ok = ok && mixedFigures.oneUndoStep;
+    if (runPlain) {
+        // The shared benchmark document: every Markdown construct, long lines. No word
+        // in it is that frequent, so the query is a common pair of letters.
+        const QString mixed = bench::generateMarkdownText(kDocumentSize);
+        const Figures mixedFigures = measure(window, column, editor, mixed, u"re"_s, u"R-E"_s);
+        report("generated Markdown", mixed, u"re"_s, mixedFigures);
+        ok = ok && mixedFigures.oneUndoStep;
+    }
 #endif
 #ifdef QUILLORY_HAVE_BENCHSCREEN
     // The whole application's screen: its editor colours the text and tracks every
     // change, which the panel's edits go through as well.
-    {
+    if (runScreen) {
         bench::BenchScreen b;
         MarkdownEditorScreenState *screen = b.screen;
         screen->toggleMode();

@@ -151,6 +151,11 @@ QString MarkdownEditorScreenState::editorText() const
     return m_trackedText.text();
 }
 
+void MarkdownEditorScreenState::expectEditorText(const QString &text)
+{
+    m_expectedEditorText = text;
+}
+
 QPlainTextEdit *MarkdownEditorScreenState::editorWidget() const
 {
     return m_editor;
@@ -174,12 +179,30 @@ void MarkdownEditorScreenState::commitTrackedText()
     if (!m_editor || m_editor->isLoading() || !m_trackedText.hasPendingChange())
         return;
     QTextDocument *doc = m_editor->document();
+    if (const QString expected = std::exchange(m_expectedEditorText, QString());
+        !expected.isNull() && expected.size() == doc->characterCount() - 1) {
+        // The whole new text is known: take it as it is rather than read most of it
+        // back from the document and copy it into the old one. Not a typed
+        // character either, so the overwrite mode leaves it alone.
+        m_trackedText.reset(expected);
+        m_lastCommit = {true, -1};
+        return;
+    }
     const TextMirror::Commit commit =
         m_trackedText.commit(doc->characterCount() - 1, [doc](qint64 from, qint64 to) {
-            QTextCursor c(doc);
-            c.setPosition(int(from));
-            c.setPosition(int(to), QTextCursor::KeepAnchor);
-            QString s = c.selectedText();
+            QString s;
+            if ((to - from) * 2 > doc->characterCount()) {
+                // A change over most of the text (Replace All, undoing it): the raw
+                // text comes out in one piece, many times faster than a selection's.
+                s = doc->toRawText();
+                s.truncate(to);
+                s.remove(0, from);
+            } else {
+                QTextCursor c(doc);
+                c.setPosition(int(from));
+                c.setPosition(int(to), QTextCursor::KeepAnchor);
+                s = c.selectedText();
+            }
             s.replace(QChar::ParagraphSeparator, u'\n');
             return s;
         });

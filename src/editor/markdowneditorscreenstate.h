@@ -148,6 +148,10 @@ public:
     // The editor's whole text, lines joined by line feeds. Cheap: it shares the
     // copy the change tracking keeps (holding on to it makes the next edit copy).
     QString editorText() const;
+    // The text the next change of the editor's document will leave, when the one
+    // making the change knows it (Replace All): the change tracking then takes it
+    // instead of reading the changed part back. A null string withdraws it.
+    void expectEditorText(const QString &text);
     // The source pane's editor; its document is the editing controller.
     QPlainTextEdit *editorWidget() const;
     CodeEditor *codeEditor() const { return m_editor; }
@@ -235,6 +239,7 @@ private:
     TextMirror m_trackedText;
     bool m_trackedTextWorkScheduled = false;
     TextMirror::Commit m_lastCommit;
+    QString m_expectedEditorText;
     QString m_previewCopySource;
     QString m_previewCopy;
     qint64 m_previewCopied = 0;

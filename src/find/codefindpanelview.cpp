@@ -1,5 +1,7 @@
 #include "find/codefindpanelview.h"
 
+#include "find/linematcher.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -150,6 +152,11 @@ void CodeFindPanelView::search()
         return;
     }
     findMatches(query);
+    showSearchResult();
+}
+
+void CodeFindPanelView::showSearchResult()
+{
     if (m_matches.isEmpty())
         m_currentMatchIndex = -1;
     else
@@ -170,9 +177,18 @@ void CodeFindPanelView::findMatches(const QString &query)
             m_documentConnection =
                 connect(document, &QTextDocument::contentsChange, this, &CodeFindPanelView::onContentsChange);
     }
+    m_matches = document ? TextFinder::findAll(editorText(), query) : QList<FindMatch>();
+}
+
+QString CodeFindPanelView::editorText() const
+{
+    if (m_textShare.text) {
+        if (QString text = m_textShare.text(); !text.isNull())
+            return text;
+    }
     // The raw text keeps every character as the document holds it, block breaks as
     // U+2029, so offsets are document positions.
-    m_matches = document ? TextFinder::findAll(document->toRawText(), query) : QList<FindMatch>();
+    return m_editor->document()->toRawText();
 }
 
 void CodeFindPanelView::onContentsChange()
@@ -348,55 +364,126 @@ void CodeFindPanelView::replaceAll()
 {
     if (m_matches.isEmpty() || !m_editor || m_editor->isReadOnly())
         return;
-    QTextDocument *document = m_editor->document();
     // A list built before the text changed would cut the wrong characters; what is
     // replaced is the searched text where it stands now.
-    if (m_textChangedSinceSearch || document != m_searchedDocument)
+    if (m_textChangedSinceSearch || m_editor->document() != m_searchedDocument)
         findMatches(m_searchedQuery);
-    if (!m_matches.isEmpty()) {
-        const QString replacement = m_replaceController->text();
-        QTextCursor cursor(document);
-        // One edit block: one undo step, and the layout catches up once at the end.
-        // Walking from the last match keeps the earlier offsets valid. Each edit of
-        // the document costs far more than building text, so the matches of one
-        // line go in as a single edit of the stretch they cover.
-        cursor.beginEditBlock();
-        QString rebuilt;
-        qsizetype last = m_matches.size() - 1;
-        while (last >= 0) {
-            qsizetype first = last;
-            while (first > 0 && m_matches.at(first - 1).line == m_matches.at(last).line)
-                --first;
-            const FindMatch &head = m_matches.at(first);
-            const FindMatch &tail = m_matches.at(last);
-            cursor.setPosition(int(head.offset));
-            cursor.setPosition(int(tail.endOffset()), QTextCursor::KeepAnchor);
-            if (first == last) {
-                if (replacement.isEmpty())
-                    cursor.removeSelectedText();
-                else
-                    cursor.insertText(replacement);
-            } else {
-                const QString lineText = document->findBlockByNumber(int(head.line)).text();
-                rebuilt.clear();
-                for (qsizetype i = first; i <= last; ++i) {
-                    if (i > first) {
-                        const qsizetype gapStart = m_matches.at(i - 1).endColumn();
-                        rebuilt += QStringView(lineText).mid(gapStart, m_matches.at(i).column - gapStart);
-                    }
-                    rebuilt += replacement;
-                }
-                if (rebuilt.isEmpty())
-                    cursor.removeSelectedText();
-                else
-                    cursor.insertText(rebuilt);
-            }
-            last = first - 1;
-        }
-        cursor.endEditBlock();
+    std::optional<QList<FindMatch>> found;
+    if (!m_matches.isEmpty())
+        found = replaceStoredMatches(m_replaceController->text());
+    // The search that follows would find again what the rewrite has just found,
+    // unless the Find field holds another query by now.
+    if (found && m_findController->text() == m_searchedQuery) {
+        m_matches = std::move(*found);
+        m_textChangedSinceSearch = false;
+        showSearchResult();
+    } else {
+        search();
     }
-    search();
     keepFocus();
+}
+
+std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QString &replacement)
+{
+    QTextDocument *document = m_editor->document();
+    const QList<FindMatch> matches = m_matches;
+    const qsizetype growth = replacement.size() - matches.constFirst().length;
+    // Any of these starts a new line when inserted.
+    const bool keepsLines = std::none_of(replacement.begin(), replacement.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+               c == QChar(0xFDD1);
+    });
+    // With the owner's copy of the text the lines come from there, and the new
+    // text is put together on the way for the owner to take over.
+    QString old = keepsLines && m_textShare.text ? m_textShare.text() : QString();
+    const bool shared = !old.isNull() && old.size() == document->characterCount() - 1;
+    QString result;
+    if (shared)
+        result = QString(old.size() + matches.size() * growth, Qt::Uninitialized);
+    QChar *out = result.data();
+    qsizetype placedFrom = old.size(); // old text from here on is in `result` already
+
+    LineMatcher matcher(m_searchedQuery);
+    QList<FindMatch> found;
+    QString blockText;
+    QString line;
+    QTextCursor cursor(document);
+    // One edit block: one undo step, and the layout catches up once at the end.
+    // Walking up from the last match keeps the earlier offsets valid. Each edit of
+    // the document costs far more than building text, so all matches of a line go
+    // in as a single edit of the stretch they cover.
+    cursor.beginEditBlock();
+    qsizetype first = matches.size();
+    for (qsizetype last = first - 1; last >= 0; last = first - 1) {
+        first = last;
+        while (first > 0 && matches.at(first - 1).line == matches.at(last).line)
+            --first;
+        const FindMatch &head = matches.at(first);
+        const FindMatch &tail = matches.at(last);
+
+        QStringView oldLine;
+        if (shared) {
+            qsizetype lineEnd = tail.endOffset();
+            while (lineEnd < old.size() && !TextFinder::isLineBreak(old.at(lineEnd)))
+                ++lineEnd;
+            oldLine = QStringView(old).sliced(head.offset - head.column, lineEnd - head.offset + head.column);
+        } else {
+            blockText = document->findBlockByNumber(int(head.line)).text();
+            oldLine = blockText;
+        }
+        // The whole line as it will read.
+        line.resize(0);
+        line.append(oldLine.first(head.column));
+        for (qsizetype i = first; i <= last; ++i) {
+            if (i > first) {
+                const qsizetype gapStart = matches.at(i - 1).endColumn();
+                line.append(oldLine.sliced(gapStart, matches.at(i).column - gapStart));
+            }
+            line.append(replacement);
+        }
+        const qsizetype stretchEnd = line.size();
+        line.append(oldLine.sliced(tail.endColumn()));
+        const QString stretch = line.sliced(head.column, stretchEnd - head.column);
+
+        // Every match before this line changed the length by `growth`.
+        const qsizetype newHead = head.offset + first * growth;
+        if (shared) {
+            const qsizetype kept = placedFrom - tail.endOffset();
+            std::copy_n(old.constData() + tail.endOffset(), kept, out + newHead + stretch.size());
+            std::copy_n(stretch.constData(), stretch.size(), out + newHead);
+            placedFrom = head.offset;
+        }
+
+        cursor.setPosition(int(head.offset));
+        cursor.setPosition(int(tail.endOffset()), QTextCursor::KeepAnchor);
+        if (stretch.isEmpty())
+            cursor.removeSelectedText();
+        else
+            cursor.insertText(stretch);
+
+        if (keepsLines) {
+            // Lines are visited bottom up: this line's matches go in reversed, and
+            // the whole list is turned round at the end.
+            const qsizetype before = found.size();
+            matcher.appendMatches(line, head.line, newHead - head.column, found);
+            std::reverse(found.begin() + before, found.end());
+        }
+    }
+    if (shared) {
+        std::copy_n(old.constData(), placedFrom, out);
+        // Let go of the old text before the document reports the change: the owner
+        // would otherwise have to copy it to follow the change.
+        old = QString();
+        if (m_textShare.expect)
+            m_textShare.expect(result);
+    }
+    cursor.endEditBlock();
+    if (shared && m_textShare.expect)
+        m_textShare.expect(QString());
+    if (!keepsLines)
+        return std::nullopt;
+    std::reverse(found.begin(), found.end());
+    return found;
 }
 
 } // namespace quillory

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,19 @@ public:
     QLineEdit *findField() const { return m_findController; }
     QLineEdit *replaceField() const { return m_replaceController; }
 
+    // The editor's owner may keep a copy of the editor's text anyway (lines joined
+    // by line feeds). Given one, the panel reads the text from it rather than from
+    // the document, and tells it the text a Replace All is about to leave, so the
+    // owner need not read that back from the document.
+    struct TextShare
+    {
+        // The text as the editor holds it now; a null string when there is none.
+        std::function<QString()> text;
+        // The text the next change of the document leaves; a null string withdraws it.
+        std::function<void(const QString &)> expect;
+    };
+    void setTextShare(TextShare share) { m_textShare = std::move(share); }
+
     const QList<FindMatch> &matches() const { return m_matches; }
     int currentMatchIndex() const { return m_currentMatchIndex; }
     // "Match N of M", or "No matches found".
@@ -50,8 +64,16 @@ private:
     void scrollToSelection();
     qsizetype positionToOffset(qsizetype line, qsizetype column) const;
 
+    // Selects the first of the freshly found matches, or none.
+    void showSearchResult();
     // Rebuilds the match list for `query` from the editor's current text.
     void findMatches(const QString &query);
+    // The editor's whole text, each line break one unit.
+    QString editorText() const;
+    // Replaces every stored match, as one undo step. Returns the matches of the
+    // searched text in the new text, found on the rewritten lines alone, or nothing
+    // when the replacement holds a line break (the lines move).
+    std::optional<QList<FindMatch>> replaceStoredMatches(const QString &replacement);
     // Whether the stored match still holds the searched text where it says.
     bool matchFits(const FindMatch &match) const;
     // The stored list no longer describes the text: finds the searched text again
@@ -70,6 +92,7 @@ private:
 
     QPointer<QPlainTextEdit> m_editor;
     std::function<void()> m_onClose;
+    TextShare m_textShare;
 
     QLineEdit *m_findController = nullptr;
     QLineEdit *m_replaceController = nullptr;

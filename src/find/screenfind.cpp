@@ -2,6 +2,8 @@
 // fresh panel for each opening.
 #include "editor/markdowneditorscreenstate.h"
 
+#include "editor/codeeditor.h"
+
 #include "find/codefindpanelslot.h"
 #include "find/codefindpanelview.h"
 
@@ -18,6 +20,10 @@ QWidget *MarkdownEditorScreenState::createFindPanel()
             // built, so the panel always works on the editor that is on screen.
             auto *panel = new CodeFindPanelView(
                 editorWidget(), [this] { closeFindPanel(); }, parent);
+            // The change tracking keeps the text anyway: reading it there is cheaper
+            // than from the document, and a Replace All need not be read back.
+            panel->setTextShare({[this] { return m_editor->isLoading() ? QString() : editorText(); },
+                                 [this](const QString &text) { expectEditorText(text); }});
             m_findFocusNode = panel->findField();
             m_replaceFocusNode = panel->replaceField();
             return panel;

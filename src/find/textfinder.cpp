@@ -1,5 +1,7 @@
 #include "find/textfinder.h"
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -18,9 +20,11 @@ char32_t foldCodePoint(char32_t cp)
     return QChar::toCaseFolded(QChar::toLower(cp));
 }
 
-// Folds src into dst (same length). A code point whose folded form would need
-// another number of code units keeps its own form, so lengths never change.
-void foldInto(QStringView src, QChar *dst)
+} // namespace
+
+// A code point whose folded form would need another number of code units keeps
+// its own form, so lengths never change.
+void TextFinder::foldInto(QStringView src, QChar *dst)
 {
     const qsizetype n = src.size();
     const QChar *s = src.data();
@@ -47,14 +51,6 @@ void foldInto(QStringView src, QChar *dst)
     }
 }
 
-// A match must not start or end between the two halves of a surrogate pair.
-bool splitsPair(QStringView text, qsizetype pos)
-{
-    return pos > 0 && pos < text.size() && text[pos].isLowSurrogate() && text[pos - 1].isHighSurrogate();
-}
-
-} // namespace
-
 QString TextFinder::foldCase(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -69,7 +65,7 @@ bool TextFinder::equalsIgnoringCase(QStringView candidate, QStringView query)
     return foldCase(candidate) == foldCase(query);
 }
 
-QList<FindMatch> TextFinder::findAll(QString text, QStringView query)
+QList<FindMatch> TextFinder::findAll(QStringView text, QStringView query)
 {
     QList<FindMatch> matches;
     if (query.isEmpty() || query.size() > text.size())
@@ -78,13 +74,16 @@ QList<FindMatch> TextFinder::findAll(QString text, QStringView query)
         if (isLineBreak(c))
             return matches;
     }
-    // Folding keeps line breaks and surrogate halves where they are, so the folded
-    // text answers every question asked of the original below.
-    QChar *data = text.data();
-    foldInto(text, data);
-    const QString &haystack = text;
     const QString needle = foldCase(query);
     const qsizetype n = needle.size();
+
+    // The text is folded a slice at a time into a buffer small enough to stay in
+    // the processor's cache: a folded copy of a whole large document costs more in
+    // fresh memory than the folding itself. Each slice's window reaches n - 1
+    // units further, so every match that starts in the slice is seen whole, and
+    // never parts a surrogate pair, so it folds exactly as the whole text would.
+    constexpr qsizetype kSlice = 64 * 1024;
+    QString buffer(std::min(kSlice, text.size()) + n + 2, Qt::Uninitialized);
 
     // Lines are counted incrementally between matches, so the whole walk is one
     // pass over the text however many matches there are.
@@ -92,23 +91,41 @@ QList<FindMatch> TextFinder::findAll(QString text, QStringView query)
     qsizetype lineStart = 0;
     qsizetype scanned = 0;
     qsizetype from = 0;
-    const QChar *p = haystack.constData();
-    while (true) {
-        const qsizetype at = haystack.indexOf(needle, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        if (splitsPair(haystack, at) || splitsPair(haystack, at + n)) {
-            from = at + 1;
+    for (qsizetype sliceStart = 0; sliceStart < text.size(); sliceStart += kSlice) {
+        const qsizetype sliceEnd = std::min(text.size(), sliceStart + kSlice);
+        if (from >= sliceEnd)
             continue;
-        }
-        for (; scanned < at; ++scanned) {
-            if (isLineBreak(p[scanned])) {
-                ++line;
-                lineStart = scanned + 1;
+        qsizetype windowStart = std::max(from, sliceStart);
+        if (splitsPair(text, windowStart))
+            --windowStart;
+        qsizetype windowEnd = std::min(text.size(), sliceEnd + n - 1);
+        if (splitsPair(text, windowEnd))
+            ++windowEnd;
+        foldInto(text.sliced(windowStart, windowEnd - windowStart), buffer.data());
+        const QStringView window(buffer.constData(), windowEnd - windowStart);
+        while (true) {
+            qsizetype at = window.indexOf(needle, from - windowStart, Qt::CaseSensitive);
+            if (at < 0)
+                break;
+            at += windowStart;
+            if (at >= sliceEnd)
+                break;
+            // Folding keeps line breaks and surrogate halves where they are, so the
+            // original text answers these questions for the folded one.
+            if (splitsPair(text, at) || splitsPair(text, at + n)) {
+                from = at + 1;
+                continue;
             }
+            for (; scanned < at; ++scanned) {
+                if (isLineBreak(text[scanned])) {
+                    ++line;
+                    lineStart = scanned + 1;
+                }
+            }
+            matches.append(FindMatch{line, at - lineStart, n, at});
+            from = at + n;
         }
-        matches.append(FindMatch{line, at - lineStart, n, at});
-        from = at + n;
+        from = std::max(from, sliceEnd);
     }
     return matches;
 }

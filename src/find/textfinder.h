@@ -36,13 +36,20 @@ public:
     // The text with each character replaced by the form used for comparison. The
     // result has exactly the length of the input, so positions carry over.
     static QString foldCase(QStringView text);
+    // The same into dst, which has room for text.size() characters (it may be the
+    // text's own buffer).
+    static void foldInto(QStringView text, QChar *dst);
+    // Whether pos lies between the two halves of a surrogate pair: no match starts
+    // or ends there.
+    static bool splitsPair(QStringView text, qsizetype pos)
+    {
+        return pos > 0 && pos < text.size() && text[pos].isLowSurrogate() && text[pos - 1].isHighSurrogate();
+    }
 
     // All occurrences of query in text, in order and never overlapping: each search
     // continues after the end of the previous match. An empty query, or one holding
-    // a line break, matches nothing. The text is taken by value because it is
-    // folded in place: hand over a copy you no longer need and no second copy of a
-    // large document is made.
-    static QList<FindMatch> findAll(QString text, QStringView query);
+    // a line break, matches nothing.
+    static QList<FindMatch> findAll(QStringView text, QStringView query);
 
     // Whether candidate equals query when letter case is ignored.
     static bool equalsIgnoringCase(QStringView candidate, QStringView query);
