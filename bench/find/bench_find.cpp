@@ -30,7 +30,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kDocumentSize = 10 * 1024 * 1024;
-constexpr int kRuns = 5;
+// BENCH_RUNS overrides the number of runs.
+const int kRuns =
+    qEnvironmentVariableIsSet("BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS")) : 5;
 
 // Markdown-like prose; none of these words contains "markdown", so the query's
 // matches are exactly the ones placed on purpose (one word in fifteen).

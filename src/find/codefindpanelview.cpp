@@ -180,15 +180,22 @@ void CodeFindPanelView::findMatches(const QString &query)
     m_matches = document ? TextFinder::findAll(editorText(), query) : QList<FindMatch>();
 }
 
-QString CodeFindPanelView::editorText() const
+QString CodeFindPanelView::editorText(bool *shared) const
 {
+    QTextDocument *document = m_editor->document();
     if (m_textShare.text) {
-        if (QString text = m_textShare.text(); !text.isNull())
+        if (QString text = m_textShare.text();
+            !text.isNull() && text.size() == document->characterCount() - 1) {
+            if (shared)
+                *shared = true;
             return text;
+        }
     }
+    if (shared)
+        *shared = false;
     // The raw text keeps every character as the document holds it, block breaks as
     // U+2029, so offsets are document positions.
-    return m_editor->document()->toRawText();
+    return document->toRawText();
 }
 
 void CodeFindPanelView::onContentsChange()
@@ -385,29 +392,26 @@ void CodeFindPanelView::replaceAll()
 
 std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QString &replacement)
 {
-    QTextDocument *document = m_editor->document();
     const QList<FindMatch> matches = m_matches;
     const qsizetype growth = replacement.size() - matches.constFirst().length;
-    // Any of these starts a new line when inserted.
-    const bool keepsLines = std::none_of(replacement.begin(), replacement.end(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
-               c == QChar(0xFDD1);
-    });
-    // With the owner's copy of the text the lines come from there, and the new
-    // text is put together on the way for the owner to take over.
-    QString old = keepsLines && m_textShare.text ? m_textShare.text() : QString();
-    const bool shared = !old.isNull() && old.size() == document->characterCount() - 1;
-    QString result;
-    if (shared)
-        result = QString(old.size() + matches.size() * growth, Qt::Uninitialized);
+    bool shared = false;
+    QString old = editorText(&shared);
+    // The new text, filled in from its end as the edits go up the document.
+    QString result(old.size() + matches.size() * growth, Qt::Uninitialized);
     QChar *out = result.data();
-    qsizetype placedFrom = old.size(); // old text from here on is in `result` already
+    qsizetype placedFrom = old.size(); // the old text from here on is in place
 
-    LineMatcher matcher(m_searchedQuery);
-    QList<FindMatch> found;
-    QString blockText;
-    QString line;
-    QTextCursor cursor(document);
+    int caretAnchor = 0;
+    int caretPosition = 0;
+    {
+        const QTextCursor caret = m_editor->textCursor();
+        caretAnchor = caret.anchor();
+        caretPosition = caret.position();
+    }
+    QTextCursor cursor(m_editor->document());
+    // Inserted text takes the character format of the text it replaces; a plain
+    // text editor's text has a single one, so it is looked up once, not per edit.
+    std::optional<QTextCharFormat> format;
     // One edit block: one undo step, and the layout catches up once at the end.
     // Walking up from the last match keeps the earlier offsets valid. Each edit of
     // the document costs far more than building text, so all matches of a line go
@@ -420,69 +424,78 @@ std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QS
             --first;
         const FindMatch &head = matches.at(first);
         const FindMatch &tail = matches.at(last);
-
-        QStringView oldLine;
-        if (shared) {
-            qsizetype lineEnd = tail.endOffset();
-            while (lineEnd < old.size() && !TextFinder::isLineBreak(old.at(lineEnd)))
-                ++lineEnd;
-            oldLine = QStringView(old).sliced(head.offset - head.column, lineEnd - head.offset + head.column);
-        } else {
-            blockText = document->findBlockByNumber(int(head.line)).text();
-            oldLine = blockText;
-        }
-        // The whole line as it will read.
-        line.resize(0);
-        line.append(oldLine.first(head.column));
+        // Every match before this one changed the length by `growth`.
+        const qsizetype newHead = head.offset + first * growth;
+        const qsizetype newEnd = tail.endOffset() + (last + 1) * growth;
+        std::copy_n(old.constData() + tail.endOffset(), placedFrom - tail.endOffset(), out + newEnd);
+        QChar *fill = out + newHead;
         for (qsizetype i = first; i <= last; ++i) {
             if (i > first) {
-                const qsizetype gapStart = matches.at(i - 1).endColumn();
-                line.append(oldLine.sliced(gapStart, matches.at(i).column - gapStart));
+                const qsizetype gapStart = matches.at(i - 1).endOffset();
+                fill = std::copy_n(old.constData() + gapStart, matches.at(i).offset - gapStart, fill);
             }
-            line.append(replacement);
+            fill = std::copy_n(replacement.constData(), replacement.size(), fill);
         }
-        const qsizetype stretchEnd = line.size();
-        line.append(oldLine.sliced(tail.endColumn()));
-        const QString stretch = line.sliced(head.column, stretchEnd - head.column);
+        placedFrom = head.offset;
 
-        // Every match before this line changed the length by `growth`.
-        const qsizetype newHead = head.offset + first * growth;
-        if (shared) {
-            const qsizetype kept = placedFrom - tail.endOffset();
-            std::copy_n(old.constData() + tail.endOffset(), kept, out + newHead + stretch.size());
-            std::copy_n(stretch.constData(), stretch.size(), out + newHead);
-            placedFrom = head.offset;
-        }
-
-        cursor.setPosition(int(head.offset));
-        cursor.setPosition(int(tail.endOffset()), QTextCursor::KeepAnchor);
-        if (stretch.isEmpty())
-            cursor.removeSelectedText();
-        else
-            cursor.insertText(stretch);
-
-        if (keepsLines) {
-            // Lines are visited bottom up: this line's matches go in reversed, and
-            // the whole list is turned round at the end.
-            const qsizetype before = found.size();
-            matcher.appendMatches(line, head.line, newHead - head.column, found);
-            std::reverse(found.begin() + before, found.end());
+        const auto replaceRange = [&](qsizetype start, qsizetype end, QStringView text) {
+            cursor.setPosition(int(start));
+            cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+            if (text.isEmpty()) {
+                cursor.removeSelectedText();
+                return;
+            }
+            if (!format)
+                format = cursor.charFormat();
+            cursor.insertText(QString::fromRawData(text.data(), text.size()), *format);
+        };
+        const auto touches = [&](int offset) { return offset >= head.offset && offset <= tail.endOffset(); };
+        if (touches(caretAnchor) || touches(caretPosition)) {
+            // The caret goes where replacing each match by itself would leave it.
+            for (qsizetype i = last; i >= first; --i)
+                replaceRange(matches.at(i).offset, matches.at(i).endOffset(), replacement);
+        } else {
+            replaceRange(head.offset, tail.endOffset(), QStringView(out + newHead, newEnd - newHead));
         }
     }
-    if (shared) {
-        std::copy_n(old.constData(), placedFrom, out);
-        // Let go of the old text before the document reports the change: the owner
-        // would otherwise have to copy it to follow the change.
-        old = QString();
-        if (m_textShare.expect)
-            m_textShare.expect(result);
-    }
+    std::copy_n(old.constData(), placedFrom, out);
+    // Let go of the old text before the document reports the change: the owner of
+    // a shared copy would otherwise have to copy it to follow the change.
+    old = QString();
+
+    // Any of these starts a new line when inserted, and the document holds it
+    // as a line break of its own.
+    const bool keepsLines = std::none_of(replacement.begin(), replacement.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+               c == QChar(0xFDD1);
+    });
+    const bool tellOwner = shared && keepsLines && m_textShare.expect;
+    if (tellOwner)
+        m_textShare.expect(result);
     cursor.endEditBlock();
-    if (shared && m_textShare.expect)
+    if (tellOwner)
         m_textShare.expect(QString());
     if (!keepsLines)
         return std::nullopt;
-    std::reverse(found.begin(), found.end());
+
+    // Matches never span lines, so only the rewritten lines can hold matches now,
+    // and searching each of them again finds all there are.
+    QList<FindMatch> found;
+    LineMatcher matcher(m_searchedQuery);
+    for (first = 0; first < matches.size();) {
+        const qsizetype lineIndex = matches.at(first).line;
+        qsizetype last = first;
+        while (last + 1 < matches.size() && matches.at(last + 1).line == lineIndex)
+            ++last;
+        const FindMatch &head = matches.at(first);
+        const qsizetype lineStart = head.offset - head.column + first * growth;
+        qsizetype lineEnd = matches.at(last).endOffset() + (last + 1) * growth;
+        while (lineEnd < result.size() && !TextFinder::isLineBreak(result.at(lineEnd)))
+            ++lineEnd;
+        matcher.appendMatches(QStringView(result).sliced(lineStart, lineEnd - lineStart), lineIndex,
+                              lineStart, found);
+        first = last + 1;
+    }
     return found;
 }
 

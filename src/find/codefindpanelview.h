@@ -68,8 +68,9 @@ private:
     void showSearchResult();
     // Rebuilds the match list for `query` from the editor's current text.
     void findMatches(const QString &query);
-    // The editor's whole text, each line break one unit.
-    QString editorText() const;
+    // The editor's whole text, each line break one unit; `shared` tells whether it
+    // is the owner's copy.
+    QString editorText(bool *shared = nullptr) const;
     // Replaces every stored match, as one undo step. Returns the matches of the
     // searched text in the new text, found on the rewritten lines alone, or nothing
     // when the replacement holds a line break (the lines move).

@@ -80,10 +80,12 @@ QList<FindMatch> TextFinder::findAll(QStringView text, QStringView query)
     // The text is folded a slice at a time into a buffer small enough to stay in
     // the processor's cache: a folded copy of a whole large document costs more in
     // fresh memory than the folding itself. Each slice's window reaches n - 1
-    // units further, so every match that starts in the slice is seen whole, and
-    // never parts a surrogate pair, so it folds exactly as the whole text would.
+    // units further, so every match that starts in the slice is seen whole. A
+    // window edge may part a surrogate pair, which then folds as two lone halves;
+    // but a match that took in such a half would part the pair and is dropped
+    // anyway, so the window answers as the whole folded text would.
     constexpr qsizetype kSlice = 64 * 1024;
-    QString buffer(std::min(kSlice, text.size()) + n + 2, Qt::Uninitialized);
+    QString buffer(std::min(kSlice, text.size()) + n, Qt::Uninitialized);
 
     // Lines are counted incrementally between matches, so the whole walk is one
     // pass over the text however many matches there are.
@@ -95,12 +97,8 @@ QList<FindMatch> TextFinder::findAll(QStringView text, QStringView query)
         const qsizetype sliceEnd = std::min(text.size(), sliceStart + kSlice);
         if (from >= sliceEnd)
             continue;
-        qsizetype windowStart = std::max(from, sliceStart);
-        if (splitsPair(text, windowStart))
-            --windowStart;
-        qsizetype windowEnd = std::min(text.size(), sliceEnd + n - 1);
-        if (splitsPair(text, windowEnd))
-            ++windowEnd;
+        const qsizetype windowStart = std::max(from, sliceStart);
+        const qsizetype windowEnd = std::min(text.size(), sliceEnd + n - 1);
         foldInto(text.sliced(windowStart, windowEnd - windowStart), buffer.data());
         const QStringView window(buffer.constData(), windowEnd - windowStart);
         while (true) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -25,7 +26,13 @@ struct Fixture
     CodeFindPanelView *panel = nullptr;
     int closes = 0;
 
-    explicit Fixture(const QString &text)
+    // What the owner was told the text would be after Replace All.
+    QString expected;
+    int expectations = 0;
+
+    // shared: the panel is given a copy of the text as an owner of the editor keeps
+    // one (lines joined by line feeds), and reports the text Replace All leaves.
+    explicit Fixture(const QString &text, bool shared = false)
     {
         auto *column = new QVBoxLayout(&window);
         editor = new QPlainTextEdit(&window);
@@ -33,6 +40,15 @@ struct Fixture
         editor->setPlainText(text);
         panel = new CodeFindPanelView(
             editor, [this] { ++closes; }, &window);
+        if (shared) {
+            panel->setTextShare({[this] { return editor->toPlainText(); },
+                                 [this](const QString &next) {
+                                     if (!next.isNull()) {
+                                         expected = next;
+                                         ++expectations;
+                                     }
+                                 }});
+        }
         column->addWidget(editor, 1);
         column->addWidget(panel);
         window.resize(900, 400);
@@ -84,6 +100,10 @@ private slots:
     void replaceWithoutCurrentMatchDoesNothing();
     void replaceAll_data();
     void replaceAll();
+    void replaceAllFindsWhatASearchFinds_data();
+    void replaceAllFindsWhatASearchFinds();
+    void replaceAllSearchesTheFieldsQuery();
+    void replaceAllLeavesTheCaretAsEachReplacementWould();
     void staleMatchIsRefoundBeforeNext();
     void staleMatchIsNotReplaced();
     void replaceAllAfterEditReplacesWhatIsThere();
@@ -296,6 +316,136 @@ void TstCodeFindPanelView::replaceAll()
     QCOMPARE(f.status(), statusAfter);
     f.button("findButton")->click();
     QCOMPARE(f.status(), statusBefore);
+}
+
+void TstCodeFindPanelView::replaceAllFindsWhatASearchFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("replacement holds the query")
+        << u"aXa\nXX\n\nX"_s << u"x"_s << u"xX"_s << u"axXa\nxXxX\n\nxX"_s;
+    QTest::newRow("deleting joins new matches")
+        << u"aabb\nab\nxaabbx"_s << u"ab"_s << QString() << u"ab\n\nxabx"_s;
+    QTest::newRow("replacement completes a match with the next letters")
+        << u"cab cab\ncab"_s << u"ca"_s << u"bc"_s << u"bcb bcb\nbcb"_s;
+    QTest::newRow("lines without matches between, none at the end")
+        << u"one\n\ntwo\nOne one\nthree\n"_s << u"one"_s << u"1"_s << u"1\n\ntwo\n1 1\nthree\n"_s;
+    QTest::newRow("matches touching each other and the line ends")
+        << u"abab\nabxab"_s << u"AB"_s << u"Ab"_s << u"AbAb\nAbxAb"_s;
+    QTest::newRow("dotted capital I before the matches")
+        << u"İİ foo İ FOO\nfoo"_s << u"foo"_s << u"foofoo"_s << u"İİ foofoo İ foofoo\nfoofoo"_s;
+    QTest::newRow("letters outside the basic plane")
+        << u"\U00010400x \U00010428X\n\U00010400"_s << u"\U00010428x"_s << u"\U00010400"_s
+        << u"\U00010400 \U00010400\n\U00010400"_s;
+    QTest::newRow("longer replacement on many lines")
+        << QString(u"Word word\nnothing\n"_s).repeated(200) << u"word"_s << u"sentence"_s
+        << QString(u"sentence sentence\nnothing\n"_s).repeated(200);
+    QTest::newRow("replacement starts a new line")
+        << u"a;b;c\nd;"_s << u";"_s << u";\n"_s << u"a;\nb;\nc\nd;\n"_s;
+}
+
+// The panel finds the matches in the new text itself rather than searching the
+// whole text again: they must be exactly the ones a search finds, with or without
+// a copy of the text from the editor's owner. The owner is told the new text.
+void TstCodeFindPanelView::replaceAllFindsWhatASearchFinds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expected);
+
+    for (const bool shared : {false, true}) {
+        Fixture f(text, shared);
+        // Set, not typed: the test keyboard has no letters outside ASCII.
+        f.findField()->setText(query);
+        QTest::keyClick(f.findField(), Qt::Key_Return);
+        // setText: the field is single-line for typing, but a paste may bring a line break.
+        f.replaceField()->setText(replacement);
+        f.button("replaceAllButton")->click();
+        QCOMPARE(f.text(), expected);
+        const QList<FindMatch> found = f.panel->matches();
+        const QString status = f.status();
+        const auto selection = f.selection();
+        f.button("findButton")->click();
+        QCOMPARE(found, f.panel->matches());
+        QCOMPARE(status, f.status());
+        QCOMPARE(selection, f.selection());
+        // The owner learns the new text exactly; a replacement that makes new lines
+        // is left for the owner to read back.
+        const bool newLines = replacement.contains(u'\n');
+        QCOMPARE(f.expectations, shared && !newLines ? 1 : 0);
+        if (f.expectations)
+            QCOMPARE(f.expected, expected);
+
+        f.editor->undo();
+        QCOMPARE(f.text(), text);
+        QVERIFY(!f.editor->document()->isUndoAvailable());
+    }
+}
+
+// The search that follows Replace All is the Find field's: when the field holds
+// another query by now, that is what the panel shows.
+void TstCodeFindPanelView::replaceAllSearchesTheFieldsQuery()
+{
+    for (const bool shared : {false, true}) {
+        Fixture f(u"cat dog cat\ncat"_s, shared);
+        f.find(u"cat"_s);
+        f.findField()->setText(u"dog"_s);
+        f.setReplacement(u"dog"_s);
+        f.button("replaceAllButton")->click();
+        QCOMPARE(f.text(), u"dog dog dog\ndog"_s);
+        QCOMPARE(f.status(), u"Match 1 of 4"_s);
+        QCOMPARE(f.selection(), qMakePair(0, 3));
+    }
+}
+
+// With nothing left to select after Replace All, the caret (or the selection) ends
+// where replacing each match by itself would leave it: before a match it stays,
+// after one it moves along, on one it goes behind the replacement.
+void TstCodeFindPanelView::replaceAllLeavesTheCaretAsEachReplacementWould()
+{
+    const QString text = u"foo x foo foo y\nfoo\n\nz foo\n"_s;
+    QList<FindMatch> matches = TextFinder::findAll(text, u"foo"_s);
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 60; ++round) {
+        const int anchor = int(rng.bounded(int(text.size()) + 1));
+        const int position = round % 3 ? int(rng.bounded(int(text.size()) + 1)) : anchor;
+        const QString replacement = round % 2 ? u"bar!"_s : QString();
+
+        // Each match replaced by an edit of its own.
+        QPlainTextEdit reference;
+        reference.setPlainText(text);
+        QTextCursor caret(reference.document());
+        caret.setPosition(anchor);
+        caret.setPosition(position, QTextCursor::KeepAnchor);
+        reference.setTextCursor(caret);
+        QTextCursor edit(reference.document());
+        edit.beginEditBlock();
+        for (qsizetype i = matches.size() - 1; i >= 0; --i) {
+            edit.setPosition(int(matches.at(i).offset));
+            edit.setPosition(int(matches.at(i).endOffset()), QTextCursor::KeepAnchor);
+            edit.insertText(replacement);
+        }
+        edit.endEditBlock();
+
+        for (const bool shared : {false, true}) {
+            Fixture f(text, shared);
+            f.find(u"foo"_s);
+            QTextCursor c(f.editor->document());
+            c.setPosition(anchor);
+            c.setPosition(position, QTextCursor::KeepAnchor);
+            f.editor->setTextCursor(c);
+            f.replaceField()->setText(replacement);
+            f.button("replaceAllButton")->click();
+            QCOMPARE(f.status(), u"No matches found"_s);
+            QCOMPARE(f.text(), reference.toPlainText());
+            QCOMPARE(f.selection(),
+                     qMakePair(reference.textCursor().anchor(), reference.textCursor().position()));
+        }
+    }
 }
 
 void TstCodeFindPanelView::staleMatchIsRefoundBeforeNext()

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,6 +197,67 @@ private slots:
         editor()->undo();
         QCOMPARE(m_screen->editorText(), u"a a a"_s);
         QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{3, 5}));
+    }
+
+    // Replace All hands its new text to the change tracking instead of having it
+    // read back: the tracked text, the counts and the edits after it must all be
+    // exactly what the editor holds.
+    void replaceAllKeepsTheTrackedTextInStep_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("longer") << u"two words"_s;
+        QTest::newRow("shorter") << u"x"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("with a line break") << u"a\nb"_s;
+    }
+    void replaceAllKeepsTheTrackedTextInStep()
+    {
+        QFETCH(QString, replacement);
+        const QString text = QString(u"Alpha alpha beta\n\n  alphaalpha\ngamma ALPHA\n"_s).repeated(50);
+        const auto words = [](const QString &t) {
+            return qint64(t.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size());
+        };
+        setText(text);
+        enterEditMode();
+        openPanel();
+        search(u"alpha"_s);
+        panel()->replaceField()->setText(replacement);
+        button("replaceAllButton")->click();
+        const QString replaced = editor()->toPlainText();
+        QCOMPARE(replaced, QString(text).replace(u"alpha"_s, replacement, Qt::CaseInsensitive));
+        QCOMPARE(m_screen->editorText(), replaced);
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{words(replaced), replaced.size()}));
+
+        // Typing afterwards is tracked from the new text on.
+        QTextCursor caret = editor()->textCursor();
+        caret.setPosition(7);
+        editor()->setTextCursor(caret);
+        editor()->setFocus();
+        QTest::keyClicks(editor(), u"Z "_s);
+        QCOMPARE(m_screen->editorText(), editor()->toPlainText());
+        QTRY_COMPARE(m_screen->documentStats(),
+                     (DocumentStats{words(editor()->toPlainText()), editor()->toPlainText().size()}));
+
+        editor()->undo();
+        editor()->undo();
+        QCOMPARE(editor()->toPlainText(), text);
+        QCOMPARE(m_screen->editorText(), text);
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{words(text), text.size()}));
+    }
+
+    // The overwrite mode replaces the character after a typed one. A Replace All
+    // whose net change is one inserted character is no typing: nothing after it goes.
+    void overwriteModeLeavesReplaceAllAlone()
+    {
+        setText(u"xay"_s);
+        enterEditMode();
+        m_screen->setInsertMode(false);
+        openPanel();
+        search(u"a"_s);
+        panel()->replaceField()->setText(u"ab"_s);
+        button("replaceAllButton")->click();
+        QCOMPARE(editor()->toPlainText(), u"xaby"_s);
+        QCOMPARE(m_screen->editorText(), u"xaby"_s);
     }
 };
 

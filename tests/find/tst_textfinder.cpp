@@ -1,5 +1,7 @@
+#include "find/linematcher.h"
 #include "find/textfinder.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace quillory;
@@ -12,6 +14,59 @@ struct Expected
     qsizetype line, column, length;
 };
 
+// The plain definition: fold the whole text, then take each next occurrence from
+// the end of the previous match, skipping those that part a surrogate pair.
+QList<FindMatch> findAllReference(const QString &text, const QString &query)
+{
+    QList<FindMatch> matches;
+    if (query.isEmpty() || query.contains(u'\n') || query.contains(QChar::ParagraphSeparator))
+        return matches;
+    const QString haystack = TextFinder::foldCase(text);
+    const QString needle = TextFinder::foldCase(query);
+    const auto parts = [&](qsizetype pos) {
+        return pos > 0 && pos < text.size() && text[pos].isLowSurrogate() && text[pos - 1].isHighSurrogate();
+    };
+    qsizetype from = 0;
+    qsizetype counted = 0;
+    qsizetype line = 0;
+    qsizetype lineStart = 0;
+    while (true) {
+        const qsizetype at = haystack.indexOf(needle, from);
+        if (at < 0)
+            break;
+        if (parts(at) || parts(at + needle.size())) {
+            from = at + 1;
+            continue;
+        }
+        for (; counted < at; ++counted) {
+            if (TextFinder::isLineBreak(text[counted])) {
+                ++line;
+                lineStart = counted + 1;
+            }
+        }
+        matches.append(FindMatch{line, at - lineStart, needle.size(), at});
+        from = at + needle.size();
+    }
+    return matches;
+}
+
+// Every line of text searched on its own, as Replace All does.
+QList<FindMatch> findByLines(const QString &text, const QString &query)
+{
+    QList<FindMatch> matches;
+    LineMatcher matcher(query);
+    qsizetype line = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || TextFinder::isLineBreak(text[i])) {
+            matcher.appendMatches(QStringView(text).sliced(start, i - start), line, start, matches);
+            ++line;
+            start = i + 1;
+        }
+    }
+    return matches;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Expected>)
@@ -22,6 +77,9 @@ class TstTextFinder : public QObject
 private slots:
     void findAll_data();
     void findAll();
+    void longTexts_data();
+    void longTexts();
+    void randomTexts();
     void foldKeepsLength();
     void equalsIgnoringCase();
 };
@@ -91,6 +149,66 @@ void TstTextFinder::findAll()
         QCOMPARE(text.mid(m.offset, m.length), lines.at(m.line).mid(m.column, m.length));
         QVERIFY(m.endColumn() <= lines.at(m.line).size());
         QVERIFY(TextFinder::equalsIgnoringCase(text.mid(m.offset, m.length), query));
+    }
+}
+
+// Long texts are searched a slice at a time; matches that straddle a slice's end,
+// runs of overlapping candidates and surrogate pairs there must come out as from
+// one pass over the whole text. Each line searched on its own gives the same.
+void TstTextFinder::longTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+
+    constexpr qsizetype kSlice = 64 * 1024;
+    const auto padded = [](qsizetype before, const QString &middle) {
+        return QString(before, u'x') + middle + QString(300, u'y');
+    };
+    for (const qsizetype at : {kSlice - 5, kSlice - 4, kSlice - 3, kSlice - 1, kSlice, kSlice + 1}) {
+        QTest::addRow("match across the slice end at %lld", static_cast<long long>(at))
+            << padded(at, u"Hello"_s) << u"hello"_s;
+    }
+    QTest::newRow("run of candidates across the slice end") << QString(kSlice + 7, u'a') << u"aa"_s;
+    QTest::newRow("odd run across two slice ends") << QString(2 * kSlice + 3, u'A') << u"aaa"_s;
+    for (const qsizetype at : {kSlice - 2, kSlice - 1, kSlice}) {
+        QTest::addRow("letter outside the basic plane at %lld", static_cast<long long>(at))
+            << padded(at, u"\U00010400\U00010400z"_s) << u"\U00010428z"_s;
+    }
+    QTest::newRow("half a pair at the slice end")
+        << padded(kSlice - 1, u"\U00010400\U00010400"_s) << QString(QChar(QChar::lowSurrogate(0x10400)));
+    QTest::newRow("dotted capital I around the slice end") << padded(kSlice - 2, u"İİİ"_s) << u"ii"_s;
+    QString lines;
+    while (lines.size() < 3 * kSlice)
+        lines += u"Word word\n\u2029wORD\n"_s;
+    QTest::newRow("lines over several slices") << lines << u"word"_s;
+    QTest::newRow("query is the whole text") << QString(kSlice + 10, u'q') << QString(kSlice + 10, u'Q');
+}
+
+void TstTextFinder::longTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    const QList<FindMatch> expected = findAllReference(text, query);
+    QCOMPARE(TextFinder::findAll(text, query), expected);
+    QCOMPARE(findByLines(text, query), expected);
+}
+
+void TstTextFinder::randomTexts()
+{
+    // Few letters, so matches are dense and overlap; capitals, a two-unit letter
+    // and lone surrogate halves, so folding and pairs matter; lines of all lengths.
+    const QString alphabet = u"aAbB\n\u2029İi\U00010400\U00010428"_s + QChar(0xD800) + QChar(0xDC00);
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        QRandomGenerator rng(seed);
+        const qsizetype length = seed % 4 == 0 ? 140000 + rng.bounded(2000) : rng.bounded(300);
+        QString text;
+        while (text.size() < length)
+            text += alphabet.at(rng.bounded(int(alphabet.size())));
+        for (const QString &query : {u"a"_s, u"ab"_s, u"AbA"_s, u"\U00010428a"_s, u"ii"_s}) {
+            const QList<FindMatch> expected = findAllReference(text, query);
+            QCOMPARE(TextFinder::findAll(text, query), expected);
+            QCOMPARE(findByLines(text, query), expected);
+        }
     }
 }
 
