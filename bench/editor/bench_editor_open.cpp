@@ -1,6 +1,7 @@
-// Opening a 10 MB document in edit mode: the longest time the window could not
-// react until the text is in the editor and fully coloured, and how long that
-// took in all.
+// Opening a 10 MB document file in edit mode, as the open flows do (the file
+// service reads it, the screen installs it): the longest time the window could
+// not react until the text is in the editor and fully coloured, and how long
+// that took in all.
 //
 // Two probes watch the event loop. The input probe is a pipe that always has a
 // byte to read: the event loop serves it on every turn, as it serves the
@@ -16,6 +17,7 @@
 #include "documents/fileservice.h"
 #include "editor/codeeditor.h"
 
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -116,6 +118,13 @@ int main(int argc, char **argv)
     screen->toggleMode();
     QCoreApplication::processEvents();
     const QString text = bench::generateMarkdownText(size);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bench.md"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
+            return 2;
+    }
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
     QElapsedTimer clock;
@@ -154,18 +163,28 @@ int main(int argc, char **argv)
     timer.start(&clock);
     ticker.start();
     (void)!write(pipeEnds[1], "x", 1);
-    QTimer::singleShot(0, [&] {
+    // As the open flows do: the file is read (in pieces), then installed.
+    qint64 readAt = -1;
+    auto open = [&]() -> QCoro::Task<> {
+        const Either<QString> read = co_await FileService::readTextInPieces(path);
+        readAt = clock.nsecsElapsed();
+        if (read.isLeft()) {
+            std::printf("reading failed: %s\n", qPrintable(read.leftValue()));
+            std::exit(2);
+        }
         const qint64 before = clock.nsecsElapsed();
-        screen->updateState(text, QStringLiteral("/tmp/bench.md"), false);
+        screen->updateState(read.rightValue(), path, false);
         std::printf("updateState call itself: %.1f ms\n", (clock.nsecsElapsed() - before) / 1e6);
-    });
+    };
+    QTimer::singleShot(0, [&] { open(); });
     while (colouredAt < 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (loadedAt >= 0 && screen->codeEditor()->highlighter()->isIdle())
             colouredAt = clock.nsecsElapsed();
     }
-    std::printf("%lld bytes: text in the editor after %.0f ms, fully coloured after %.0f ms\n",
-                (long long)size, loadedAt / 1e6, colouredAt / 1e6);
+    std::printf("%lld bytes: file read after %.0f ms, text in the editor after %.0f ms, fully coloured after "
+                "%.0f ms\n",
+                (long long)size, readAt / 1e6, loadedAt / 1e6, colouredAt / 1e6);
     std::printf("longest stall of the window (input probe): %.1f ms wall, %.1f ms of it on the CPU; "
                 "most CPU time in one gap %.1f ms\n",
                 input.longestWall / 1e6, input.cpuOfLongestWall / 1e6, input.longestCpu / 1e6);
@@ -174,20 +193,6 @@ int main(int argc, char **argv)
         "%.1f ms\n",
         timer.longestWall / 1e6, timer.cpuOfLongestWall / 1e6,
         screen->codeEditor()->highlighter()->longestSliceMs());
-
-    // Before the screen gets the text, the file is read and decoded in one go.
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("bench.md"));
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(text.toUtf8());
-    out.close();
-    QElapsedTimer reading;
-    reading.start();
-    const qint64 readCpu = threadCpuNs();
-    const bool read = FileService::readText(path).isRight();
-    std::printf("reading and decoding the file beforehand (one turn): %.1f ms wall, %.1f ms CPU%s\n",
-                reading.nsecsElapsed() / 1e6, (threadCpuNs() - readCpu) / 1e6, read ? "" : " (FAILED)");
 
     const bool same = screen->editorText() == text;
     std::printf("text intact: %s\n", same ? "yes" : "NO");

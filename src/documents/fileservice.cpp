@@ -2,10 +2,13 @@
 
 #include "platform/platform.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+
+#include <chrono>
 
 namespace quillory {
 
@@ -64,20 +67,42 @@ QString megabytes(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+// Why a path cannot be read as a document before its bytes are looked at, if any.
+std::optional<QString> refusalBeforeReading(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("\"%1\" is a folder, not a file.").arg(path);
+    // Pipes and devices could block the window forever or never end.
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("\"%1\" is not a regular file.").arg(path);
+    if (info.size() > FileService::kMaxFileSize) {
+        return QStringLiteral("\"%1\" is too large (%2). Files up to %3 can be opened.")
+            .arg(path, megabytes(info.size()), megabytes(FileService::kMaxFileSize));
+    }
+    return std::nullopt;
+}
+
+QString tooLargeAfterReading(const QString &path)
+{
+    return QStringLiteral("\"%1\" is too large. Files up to %2 can be opened.")
+        .arg(path, megabytes(FileService::kMaxFileSize));
+}
+
+QString notUtf8(const QString &path, qsizetype offset)
+{
+    return QStringLiteral("\"%1\" is not UTF-8 text (invalid byte at offset %2). "
+                          "Save it as UTF-8 in another editor and try again.")
+        .arg(path)
+        .arg(offset);
+}
+
 } // namespace
 
 Either<QString> FileService::readText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return Left{QStringLiteral("\"%1\" is a folder, not a file.").arg(path)};
-    // Pipes and devices could block the window forever or never end.
-    if (info.exists() && !info.isFile())
-        return Left{QStringLiteral("\"%1\" is not a regular file.").arg(path)};
-    if (info.size() > kMaxFileSize) {
-        return Left{QStringLiteral("\"%1\" is too large (%2). Files up to %3 can be opened.")
-                        .arg(path, megabytes(info.size()), megabytes(kMaxFileSize))};
-    }
+    if (auto refusal = refusalBeforeReading(path))
+        return Left{*refusal};
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -86,23 +111,67 @@ Either<QString> FileService::readText(const QString &path)
     QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return Left{file.errorString()};
-    if (bytes.size() > kMaxFileSize) {
-        return Left{QStringLiteral("\"%1\" is too large. Files up to %2 can be opened.")
-                        .arg(path, megabytes(kMaxFileSize))};
-    }
+    if (bytes.size() > kMaxFileSize)
+        return Left{tooLargeAfterReading(path)};
 
     const qsizetype invalidAt = firstInvalidUtf8Byte(bytes);
-    if (invalidAt >= 0) {
-        return Left{QStringLiteral("\"%1\" is not UTF-8 text (invalid byte at offset %2). "
-                                   "Save it as UTF-8 in another editor and try again.")
-                        .arg(path)
-                        .arg(invalidAt)};
-    }
+    if (invalidAt >= 0)
+        return Left{notUtf8(path, invalidAt)};
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     QString text = QString::fromUtf8(view);
     return Right{std::move(text)};
+}
+
+QCoro::Task<Either<QString>> FileService::readTextInPieces(QString path)
+{
+    using namespace std::chrono_literals;
+    // A few milliseconds of work per piece, most of it the system handing out
+    // fresh memory; a decoded piece's temporary copy is small enough to reuse.
+    constexpr qsizetype kPiece = 256 * 1024;
+    if (auto refusal = refusalBeforeReading(path))
+        co_return Left{*refusal};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return Left{file.errorString()};
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + kPiece);
+        const qint64 got = file.read(bytes.data() + had, kPiece);
+        if (got < 0 || file.error() != QFileDevice::NoError)
+            co_return Left{file.errorString()};
+        bytes.resize(had + got);
+        // The file may have grown since the size was checked.
+        if (bytes.size() > kMaxFileSize)
+            co_return Left{tooLargeAfterReading(path)};
+        if (got == 0)
+            break;
+        co_await QCoro::sleepFor(0ms);
+    }
+    file.close();
+
+    QString text;
+    text.reserve(bytes.size());
+    const QByteArrayView all(bytes);
+    qsizetype at = all.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < all.size()) {
+        // Pieces end before a byte that starts a character, so no character is
+        // split, and a piece's first invalid byte is the whole file's.
+        qsizetype end = std::min(all.size(), at + kPiece);
+        while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
+            ++end;
+        const QByteArrayView piece = all.sliced(at, end - at);
+        const qsizetype invalidAt = firstInvalidUtf8Byte(piece);
+        if (invalidAt >= 0)
+            co_return Left{notUtf8(path, at + invalidAt)};
+        text.append(QString::fromUtf8(piece));
+        at = end;
+        if (at < all.size())
+            co_await QCoro::sleepFor(0ms);
+    }
+    co_return Right{std::move(text)};
 }
 
 std::optional<QString> FileService::writeTextAtomically(const QString &path, const QString &text)
@@ -129,7 +198,10 @@ QCoro::Task<Either<FileData>> FileService::openFile()
         m_dialogParent, QString(), QStringLiteral("Markdown (*.md)"));
     if (!chosen)
         co_return Right{FileData{}};
-    auto read = readText(*chosen);
+    const std::shared_ptr<bool> alive = m_alive;
+    auto read = co_await readTextInPieces(*chosen);
+    if (!*alive)
+        co_return Left{kOpenFailed + QStringLiteral("the window was closed.")};
     if (read.isLeft())
         co_return Left{kOpenFailed + read.leftValue()};
     currentFile = *chosen;
@@ -140,7 +212,10 @@ QCoro::Task<Either<FileData>> FileService::loadFileFromPath(QString path)
 {
     if (!QFileInfo::exists(path))
         co_return Left{QStringLiteral("File not found: ") + path};
-    auto read = readText(path);
+    const std::shared_ptr<bool> alive = m_alive;
+    auto read = co_await readTextInPieces(path);
+    if (!*alive)
+        co_return Left{kOpenFailed + QStringLiteral("the window was closed.")};
     if (read.isLeft())
         co_return Left{kOpenFailed + read.leftValue()};
     currentFile = path;

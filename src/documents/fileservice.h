@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -48,14 +49,25 @@ public:
     // Reads a whole document file as UTF-8 (a leading byte-order mark dropped).
     // Left is a readable reason without the "Failed to ..." prefix.
     static Either<QString> readText(const QString &path);
+    // The same, read, checked and decoded a piece at a time with the event loop
+    // turning in between, so a large file does not hold the window while it loads.
+    static QCoro::Task<Either<QString>> readTextInPieces(QString path);
     // Writes the UTF-8 bytes of `text` to `path` atomically: a temporary file in the
     // same folder, flushed to disk and renamed over the target, which keeps its
     // permissions. On failure the target is untouched. Answers the error's text, or
     // nothing on success.
     static std::optional<QString> writeTextAtomically(const QString &path, const QString &text);
 
+    FileService() = default;
+    FileService(const FileService &) = delete;
+    FileService &operator=(const FileService &) = delete;
+    ~FileService() { *m_alive = false; }
+
 private:
     QWidget *m_dialogParent = nullptr;
+    // Reads wait for the event loop; a read that ends after this service is gone
+    // must not touch it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace quillory

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -98,6 +99,46 @@ private slots:
         QCOMPARE(result.rightValue().text, text);
         QCOMPARE(result.rightValue().file, std::optional<QString>(file));
         QCOMPARE(service.currentFile, std::optional<QString>(file));
+    }
+
+    void largeFilesReadInPiecesAsAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // Characters of one to four bytes, so the ends of the pieces fall inside them.
+        // Pieces are 256 KiB; the 15-byte pattern after nine bytes (twelve with the
+        // byte-order mark) puts the first piece end inside the four-byte character.
+        QByteArray mixed("123456789");
+        while (mixed.size() < 2600 * 1024)
+            mixed += QByteArray("ab \xc3\xa9\n\xe2\x82\xac\xf0\x9f\x98\x80 x");
+        QTest::newRow("characters across piece ends") << mixed;
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf") + mixed;
+        QByteArray bad = mixed;
+        bad[2200 * 1024 + 5] = char(0xff);
+        QTest::newRow("invalid byte in the third piece") << bad;
+        QByteArray cut = mixed;
+        cut.insert(256 * 1024 - 1, "\xe2\x82");
+        QTest::newRow("character cut short at a piece end") << cut;
+        QTest::newRow("ends in half a character") << mixed + QByteArray("\xf0\x9f");
+    }
+    void largeFilesReadInPiecesAsAtOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = path(QStringLiteral("large.md"));
+        writeBytes(file, bytes);
+        // The event loop turns while the file is read.
+        int turns = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, &ticker, [&] { ++turns; });
+        ticker.start(0);
+        const Either<QString> inPieces = await(FileService::readTextInPieces(file));
+        ticker.stop();
+        QVERIFY(turns > 2);
+        const Either<QString> atOnce = FileService::readText(file);
+        QCOMPARE(inPieces.isRight(), atOnce.isRight());
+        if (atOnce.isRight())
+            QVERIFY(inPieces.rightValue() == atOnce.rightValue());
+        else
+            QCOMPARE(inPieces.leftValue(), atOnce.leftValue());
     }
 
     void refusesWhatIsNotADocument_data()
