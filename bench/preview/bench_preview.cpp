@@ -5,13 +5,16 @@
 //   first screen reading the file, parsing, building the first slice and painting
 //                the first screen of a fresh window
 //   longest stall the longest time the event loop was blocked while the rest of the
-//                document was built in slices
+//                document was built in slices and laid out (BENCH_VERBOSE=1 lists
+//                every stall over 50 ms)
 #include "docgen.h"
 
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
 #include "preview/previewview.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,10 +48,20 @@ double parseAndBuild(const QString &markdown, double *parseMs)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Runs the event loop until the view's build finishes; returns the longest gap
-// between two turns of the loop.
+// True while Qt still lays the shown document out in the background (its step
+// timer runs).
+bool layoutPending(PreviewView &view)
+{
+    const auto timers =
+        QAbstractEventDispatcher::instance()->registeredTimers(view.document()->documentLayout());
+    return std::any_of(timers.begin(), timers.end(), [](const auto &timer) { return timer.interval > 0; });
+}
+
+// Runs the event loop until the view's build and the layout of the whole document
+// finish; returns the longest gap between two turns of the loop.
 double longestStall(PreviewView &view)
 {
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -57,15 +70,16 @@ double longestStall(PreviewView &view)
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (verbose && now - last > 50'000'000)
+            std::printf("  stall %.1f ms at %.1f ms (%s)\n", (now - last) / 1e6, now / 1e6,
+                        view.isBuilding() ? "building" : "laying out");
         longest = std::max(longest, now - last);
         last = now;
+        if (!view.isBuilding() && !layoutPending(view))
+            QCoreApplication::exit(0);
     });
     tick.start();
-    QEventLoop loop;
-    QObject::connect(&view, &PreviewView::buildFinished, &loop, &QEventLoop::quit);
-    if (view.isBuilding())
-        loop.exec();
-    QCoreApplication::processEvents();
+    QCoreApplication::exec();
     const qint64 now = clock.nsecsElapsed();
     longest = std::max(longest, now - last);
     return longest / 1e6;
@@ -87,12 +101,14 @@ int main(int argc, char **argv)
 
         std::vector<double> totals;
         std::vector<double> parses;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY") ? 1 : 5); ++i) {
             double parse = 0;
             totals.push_back(parseAndBuild(markdown, &parse));
             parses.push_back(parse);
         }
         std::printf("parse+build      %8.1f ms (parse %.1f ms)\n", median(totals), median(parses));
+        if (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY"))
+            continue;
 
         {
             PreviewView view;

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QTextFrame>
-#include <QTextList>
 #include <QTextTable>
 
 namespace quillory {
@@ -32,13 +31,14 @@ QTextCharFormat withPixelSize(QTextCharFormat format, int pixels)
 
 PreviewDocumentBuilder::PreviewDocumentBuilder(QTextDocument *document, PreviewStyle style)
     : m_document(document), m_style(std::move(style))
-{}
+{
+    m_baseFormat = withPixelSize(QTextCharFormat(), PreviewStyle::kBodySize);
+    m_baseFormat.setForeground(m_style.text);
+}
 
 QTextCharFormat PreviewDocumentBuilder::baseCharFormat() const
 {
-    QTextCharFormat format = withPixelSize(QTextCharFormat(), PreviewStyle::kBodySize);
-    format.setForeground(m_style.text);
-    return format;
+    return m_baseFormat;
 }
 
 QTextCharFormat PreviewDocumentBuilder::placeholderFormat(const QTextCharFormat &base, const QColor &color)
@@ -60,11 +60,21 @@ QString PreviewDocumentBuilder::readableText(QString text)
 
 void PreviewDocumentBuilder::start(std::vector<MarkdownNode> nodes)
 {
+    start(std::make_shared<const std::vector<MarkdownNode>>(std::move(nodes)));
+}
+
+void PreviewDocumentBuilder::start(Nodes nodes)
+{
+    if (m_editOpen) {
+        m_cursor.endEditBlock();
+        m_editOpen = false;
+    }
     m_nodes = std::move(nodes);
     m_next = 0;
     m_boxes.clear();
     m_listDepth = 0;
-    m_pendingItem = nullptr;
+    m_pendingMarker.clear();
+    planSteps();
     if (!m_document)
         return;
     m_document->clear();
@@ -78,25 +88,78 @@ void PreviewDocumentBuilder::start(std::vector<MarkdownNode> nodes)
 bool PreviewDocumentBuilder::buildSome(int budgetMs)
 {
     if (!m_document) {
-        m_next = m_nodes.size();
+        m_next = m_steps.size();
         return true;
     }
     QElapsedTimer timer;
     timer.start();
-    m_cursor.beginEditBlock();
+    if (!m_editOpen) {
+        m_cursor.beginEditBlock();
+        m_editOpen = true;
+    }
     do {
-        if (m_next >= m_nodes.size())
+        if (m_next >= m_steps.size())
             break;
-        buildBlock(m_nodes[m_next++], m_root);
+        buildStep(m_steps[m_next++]);
     } while (timer.elapsed() < budgetMs);
-    m_cursor.endEditBlock();
+    if (!m_oneEdit || isDone()) {
+        m_cursor.endEditBlock();
+        m_editOpen = false;
+    }
     if (isDone()) {
-        // The tree is no longer needed once it is built.
-        std::vector<MarkdownNode>().swap(m_nodes);
+        std::vector<Step>().swap(m_steps);
         m_next = 0;
         return true;
     }
     return false;
+}
+
+PreviewDocumentBuilder::Nodes PreviewDocumentBuilder::releaseNodes()
+{
+    std::vector<Step>().swap(m_steps);
+    m_next = 0;
+    return std::exchange(m_nodes, nullptr);
+}
+
+void PreviewDocumentBuilder::planSteps()
+{
+    m_steps.clear();
+    if (!m_nodes)
+        return;
+    m_steps.reserve(m_nodes->size());
+    for (const auto &node : *m_nodes) {
+        if (node.is(QLatin1String("ul")) || node.is(QLatin1String("ol"))) {
+            planList(node);
+        } else if (node.is(QLatin1String("section"))) {
+            // The footnotes: a rule, then their list (often the longest of a document).
+            m_steps.push_back({&node, 0, 0, true});
+            for (const auto &child : node.children) {
+                if (child.is(QLatin1String("ol")) || child.is(QLatin1String("ul")))
+                    planList(child);
+                else
+                    m_steps.push_back({&child});
+            }
+        } else {
+            m_steps.push_back({&node});
+        }
+    }
+}
+
+void PreviewDocumentBuilder::planList(const MarkdownNode &list)
+{
+    const size_t items = list.children.size();
+    for (size_t first = 0; first == 0 || first < items; first += kItemsPerStep)
+        m_steps.push_back({&list, first, std::min(items, first + kItemsPerStep)});
+}
+
+void PreviewDocumentBuilder::buildStep(const Step &step)
+{
+    if (step.ruleOnly)
+        buildRule(m_root);
+    else if (step.endItem > 0)
+        buildList(*step.node, m_root, step.firstItem, step.endItem);
+    else
+        buildBlock(*step.node, m_root);
 }
 
 void PreviewDocumentBuilder::buildAll()
@@ -127,21 +190,12 @@ void PreviewDocumentBuilder::newBlock(Context &context, const QTextBlockFormat &
     } else {
         m_cursor.insertBlock(blockFormat, charFormat);
     }
-    if (!m_pendingNumber.isEmpty()) {
-        m_cursor.insertText(m_pendingNumber, charFormat);
-        m_pendingNumber.clear();
-    }
-    if (m_pendingItem) {
-        // The first block of a list item carries the item's marker; the list's own
-        // indent places it.
+    if (!m_pendingMarker.isEmpty()) {
+        // The first block of a list item carries the item's marker.
         QTextBlockFormat itemFormat = m_cursor.blockFormat();
-        itemFormat.setIndent(0);
+        itemFormat.setProperty(kListMarkerProperty, m_pendingMarker);
         m_cursor.setBlockFormat(itemFormat);
-        if (*m_pendingItem)
-            (*m_pendingItem)->add(m_cursor.block());
-        else
-            *m_pendingItem = m_cursor.createList(m_pendingListFormat);
-        m_pendingItem = nullptr;
+        m_pendingMarker.clear();
     }
 }
 
@@ -149,7 +203,7 @@ void PreviewDocumentBuilder::newBlock(Context &context, const QTextBlockFormat &
 // box, a table, a rule) gets an empty first line so the item keeps its marker.
 void PreviewDocumentBuilder::settlePendingItem(Context &context)
 {
-    if (m_pendingItem || !m_pendingNumber.isEmpty())
+    if (!m_pendingMarker.isEmpty())
         newBlock(context, paragraphFormat(context), baseCharFormat());
 }
 
@@ -165,7 +219,7 @@ void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes,
         while (end < nodes.size() && !isBlockTag(nodes[end]))
             ++end;
         QTextBlockFormat format = paragraphFormat(context);
-        if (m_pendingItem || !m_pendingNumber.isEmpty())
+        if (!m_pendingMarker.isEmpty())
             format.setBottomMargin(4);
         newBlock(context, format, baseCharFormat());
         for (size_t k = i; k < end; ++k)
@@ -190,7 +244,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
     const QString &tag = node.tag;
     if (tag == u"p") {
         QTextBlockFormat format = paragraphFormat(context);
-        if (m_pendingItem || !m_pendingNumber.isEmpty())
+        if (!m_pendingMarker.isEmpty())
             format.setBottomMargin(4);
         newBlock(context, format, baseCharFormat());
         buildInlines(node.children, baseCharFormat());
@@ -298,40 +352,33 @@ void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const QTextCh
     buildInlines(node.children, inner);
 }
 
-void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &context)
+void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &context, size_t firstItem,
+                                       size_t endItem)
 {
     settlePendingItem(context);
-    const bool ordered = list.tag == u"ol";
-    QTextListFormat format;
-    format.setIndent(context.indent + 1);
-    if (ordered) {
-        format.setStyle(QTextListFormat::ListDecimal);
+    QString bullet;
+    int number = 1;
+    if (list.tag == u"ol") {
         bool ok = false;
         const int start = list.attribute(QStringLiteral("start")).toInt(&ok);
-        m_listStart = ok ? start : 1;
+        number = ok ? start : 1;
     } else {
-        static const QTextListFormat::Style styles[] = {
-            QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare};
-        format.setStyle(styles[std::min(m_listDepth, 2)]);
+        static const QString bullets[] = {u"disc"_qs, u"circle"_qs, u"square"_qs};
+        bullet = bullets[std::min(m_listDepth, 2)];
     }
     ++m_listDepth;
-    QTextList *textList = nullptr;
-    // QTextList always counts from 1; another start number is written into the
-    // item's first line instead.
-    const bool numberAsText = ordered && m_listStart != 1;
-    int number = m_listStart;
     Context itemContext = context;
     itemContext.indent = context.indent + 1;
     itemContext.topLevelText = false;
-    for (const auto &item : list.children) {
+    endItem = std::min(endItem, list.children.size());
+    for (size_t i = 0; i < endItem; ++i) {
+        const MarkdownNode &item = list.children[i];
         if (!item.is(QLatin1String("li")))
             continue;
-        if (numberAsText) {
-            m_pendingNumber = QString::number(number++) + QLatin1String(". ");
-        } else {
-            m_pendingListFormat = format;
-            m_pendingItem = &textList;
-        }
+        const int itemNumber = number++;
+        if (i < firstItem)
+            continue;
+        m_pendingMarker = bullet.isEmpty() ? QString::number(itemNumber) + QLatin1Char('.') : bullet;
         buildBlocks(item.children, itemContext);
         settlePendingItem(itemContext); // an empty item still shows its marker
     }

@@ -7,13 +7,13 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextListFormat>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTextFrame;
-class QTextList;
 class QTextTable;
 
 namespace quillory {
@@ -28,8 +28,14 @@ namespace quillory {
 // and lay out); the view paints their rounded fill, as wide as their text, from
 // boxes(). Links carry their target text as anchor href.
 //
+// List items are plain blocks indented by their nesting level; the first block of
+// an item carries its marker (kListMarkerProperty) and the view paints it in the
+// indent. Qt's own lists renumber and repaint every item of a list each time one
+// is added, which made long lists (a document's footnotes) take seconds to build.
+//
 // The build can run in slices (buildSome) so a large document never blocks the
-// window for long; it appends at the end only, so what is built stays valid.
+// window for long; it appends at the end only, so what is built stays valid. A long
+// top-level list is built a few items per step.
 class PreviewDocumentBuilder
 {
 public:
@@ -48,6 +54,11 @@ public:
 
     // Property of a block format: the BoxKind of the innermost box holding it.
     static constexpr int kBoxKindProperty = QTextFormat::UserProperty + 1;
+    // Property of the first block of a list item: its marker, "disc", "circle",
+    // "square", or the item's number followed by a full stop ("3.").
+    static constexpr int kListMarkerProperty = QTextFormat::UserProperty + 2;
+    // Items of a top-level list built in one step.
+    static constexpr size_t kItemsPerStep = 32;
 
     // Inserts one image at the cursor with the given format (which carries the
     // link anchor when the image sits in a link). Without a handler the image's
@@ -59,13 +70,25 @@ public:
 
     void setImageHandler(ImageHandler handler) { m_imageHandler = std::move(handler); }
 
+    using Nodes = std::shared_ptr<const std::vector<MarkdownNode>>;
+
     // Clears the document and prepares to build these nodes.
     void start(std::vector<MarkdownNode> nodes);
+    // The same for a tree that several builds share.
+    void start(Nodes nodes);
     // Builds top-level nodes until `budgetMs` milliseconds have passed (at least
-    // one node). True when everything is built.
+    // one node). True when everything is built. The tree is kept until the builder
+    // goes or releaseNodes() takes it.
     bool buildSome(int budgetMs);
     void buildAll();
-    bool isDone() const { return m_next >= m_nodes.size(); }
+    bool isDone() const { return m_next >= m_steps.size(); }
+    // For a document nobody looks at until it is whole: the build is one edit, so Qt
+    // scans the document's frames (tables) once at the end instead of after every
+    // slice, which grows slow on long documents. Set before start().
+    void setOneEdit(bool oneEdit) { m_oneEdit = oneEdit; }
+    // Hands over the tree (freeing a large one takes a while; the caller may do it
+    // elsewhere).
+    Nodes releaseNodes();
 
     const std::vector<Box> &boxes() const { return m_boxes; }
 
@@ -87,13 +110,27 @@ private:
         bool topLevelText = true; // text nodes here are raw HTML blocks, not inline runs
     };
 
+    // One step of the build: a top-level node, or a run of the items of a top-level
+    // list (the footnotes' rule alone when `ruleOnly`).
+    struct Step
+    {
+        const MarkdownNode *node;
+        size_t firstItem = 0;
+        size_t endItem = 0;
+        bool ruleOnly = false;
+    };
+
+    void planSteps();
+    void planList(const MarkdownNode &list);
+    void buildStep(const Step &step);
     void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context);
     void buildBlock(const MarkdownNode &node, Context &context);
     void newBlock(Context &context, const QTextBlockFormat &blockFormat, const QTextCharFormat &charFormat);
     void buildInlines(const std::vector<MarkdownNode> &nodes, const QTextCharFormat &format);
     void buildInline(const MarkdownNode &node, const QTextCharFormat &format);
     void insertText(const QString &text, const QTextCharFormat &format);
-    void buildList(const MarkdownNode &list, Context &context);
+    void buildList(const MarkdownNode &list, Context &context, size_t firstItem = 0,
+                   size_t endItem = SIZE_MAX);
     void buildBox(const MarkdownNode &node, BoxKind kind, Context &context);
     void buildTable(const MarkdownNode &table, Context &context);
     void buildRule(Context &context);
@@ -106,18 +143,19 @@ private:
     PreviewStyle m_style;
     ImageHandler m_imageHandler;
     QTextCursor m_cursor;
-    std::vector<MarkdownNode> m_nodes;
+    Nodes m_nodes;
+    std::vector<Step> m_steps;
     size_t m_next = 0;
     Context m_root;
     std::vector<Box> m_boxes;
     int m_listDepth = 0;
-    // Set while a list item waits for its first block: that block joins the list.
-    QTextList **m_pendingItem = nullptr;
-    QTextListFormat m_pendingListFormat;
-    // The number written at the start of the next item's first block, for ordered
-    // lists that do not start at 1.
-    QString m_pendingNumber;
-    int m_listStart = 1;
+    bool m_oneEdit = false;
+    bool m_editOpen = false;
+    // Set while a list item waits for its first block: that block gets this marker.
+    QString m_pendingMarker;
+    // Formats reused for every run of text: equal formats are looked up by value in
+    // the document, and a shared copy keeps that cheap.
+    QTextCharFormat m_baseFormat;
 };
 
 } // namespace quillory

@@ -3,11 +3,14 @@
 #include "markdown/markdownparser.h"
 #include "preview/previewimages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -18,9 +21,12 @@ namespace quillory {
 
 namespace {
 
-// Slices stay well under the 100 ms a window may stall without feeling stuck.
-constexpr int kFirstSliceMs = 60;
+// Slices stay well under the 100 ms a window may stall without feeling stuck; the
+// layout of what a slice adds comes on top of it.
+constexpr int kFirstSliceMs = 30;
 constexpr int kSliceMs = 10;
+// A background layout step aims at this many milliseconds.
+constexpr int kLayoutStepMs = 20;
 
 } // namespace
 
@@ -63,23 +69,94 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     // The screen keeps the keyboard focus in view mode; the view is driven by mouse.
     setFocusPolicy(Qt::NoFocus);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    document()->setDocumentMargin(kPadding);
-    document()->setIndentWidth(24);
-    document()->setUndoRedoEnabled(false);
-    m_builder = std::make_unique<PreviewDocumentBuilder>(document(), m_style);
-    m_images->setDocument(document());
-    m_builder->setImageHandler(
-        [this](QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format) {
-            m_images->insertImage(cursor, image, format);
-        });
     m_highlightLayer = new HighlightLayer(this);
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
     connect(&m_sliceTimer, &QTimer::timeout, this, &PreviewView::buildSlice);
+    m_restoreTimer.setSingleShot(true);
+    m_restoreTimer.setInterval(0);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &PreviewView::restoreScroll);
     connect(this, &QTextEdit::selectionChanged, this, [this] { emit selectionTextChanged(selectionText()); });
+    m_discardThread.setObjectName(QStringLiteral("preview-discard"));
+    m_discardContext = new QObject;
+    m_discardContext->moveToThread(&m_discardThread);
+    m_discardThread.start(QThread::LowPriority);
+    showDocument(newDocument());
 }
 
-PreviewView::~PreviewView() = default;
+PreviewView::~PreviewView()
+{
+    discardBuild();
+    m_discardThread.quit();
+    m_discardThread.wait();
+    delete m_discardContext;
+}
+
+QTextDocument *PreviewView::newDocument()
+{
+    // Parented to the view, as QTextBrowser's own document is, so resources load
+    // the same way.
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentMargin(kPadding);
+    doc->setIndentWidth(24);
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(font());
+    return doc;
+}
+
+void PreviewView::showDocument(QTextDocument *doc)
+{
+    // QTextBrowser deletes the document it made itself when another one is set.
+    QTextDocument *old = document()->parent() == this ? document() : nullptr;
+    setDocument(doc);
+    // Qt lays out the rest of a document in the background in steps that grow to
+    // 200 000 characters, which stalls the window for a long moment on large
+    // documents. Its step timer is taken over here and the steps are kept short.
+    doc->documentLayout()->installEventFilter(this);
+    m_layoutPosition = 0;
+    m_laidOutHeight = 0;
+    connect(doc, &QTextDocument::contentsChange, this,
+            [this](int from, int, int) { m_layoutPosition = std::min(m_layoutPosition, from); });
+    discardDocument(old);
+}
+
+void PreviewView::discardBuild()
+{
+    if (m_builder)
+        discardLater(m_builder->releaseNodes());
+    m_builder.reset();
+    discardDocument(std::exchange(m_pending, nullptr));
+}
+
+void PreviewView::discardLater(PreviewDocumentBuilder::Nodes nodes)
+{
+    // Only the last holder frees the tree; that is made to happen over there.
+    if (nodes && nodes.use_count() == 1)
+        QMetaObject::invokeMethod(m_discardContext, [tree = std::move(nodes)]() mutable { tree.reset(); });
+}
+
+void PreviewView::discardDocument(QTextDocument *doc)
+{
+    if (!doc)
+        return;
+    // Freeing a large document takes long; another thread does it.
+    doc->disconnect(this);
+    if (auto *layout = doc->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly))
+        layout->removeEventFilter(this);
+    doc->setParent(nullptr);
+    doc->moveToThread(&m_discardThread);
+    doc->deleteLater();
+}
+
+PreviewDocumentBuilder PreviewView::makeBuilder(QTextDocument *doc)
+{
+    PreviewDocumentBuilder builder(doc, m_style);
+    builder.setImageHandler(
+        [this](QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format) {
+            m_images->insertImage(cursor, image, format);
+        });
+    return builder;
+}
 
 void PreviewView::setPreviewStyle(const PreviewStyle &style)
 {
@@ -97,29 +174,103 @@ void PreviewView::setPreviewStyle(const PreviewStyle &style)
     m_highlightLayer->update();
 }
 
+// The first part of the document is built into a fresh document and shown at once.
+// When more is left, the whole document is built again into a second document in
+// slices while the first is shown, and replaces it when it is whole: content added
+// to a shown document is laid out at once, which made every slice slow.
 void PreviewView::setMarkdown(const QString &markdown, const std::optional<QString> &documentFile)
 {
     m_restoreScroll = verticalScrollBar()->value();
     m_sliceTimer.stop();
+    m_restoreTimer.stop();
+    discardBuild();
     m_images->resetPending();
     m_images->setDocumentFile(documentFile);
     m_images->setMaxWidth(imageWidthLimit());
-    *m_builder = PreviewDocumentBuilder(document(), m_style);
-    m_builder->setImageHandler(
-        [this](QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format) {
-            m_images->insertImage(cursor, image, format);
-        });
-    m_builder->start(MarkdownParser::parse(markdown));
-    m_building = true;
-    QTextCursor none(document());
-    setTextCursor(none);
-    m_building = !m_builder->buildSome(kFirstSliceMs);
+    const auto nodes = std::make_shared<const std::vector<MarkdownNode>>(MarkdownParser::parse(markdown));
+
+    QTextDocument *first = newDocument();
+    m_images->setDocument(first);
+    bool whole = false;
+    {
+        PreviewDocumentBuilder builder = makeBuilder(first);
+        builder.start(nodes);
+        whole = builder.buildSome(kFirstSliceMs);
+        m_shownBoxes = builder.boxes();
+    }
+    showDocument(first);
     m_lastSeenScroll = verticalScrollBar()->value();
-    restoreScroll();
-    if (m_building)
-        m_sliceTimer.start();
-    else
+    if (whole) {
+        m_building = false;
+        restoreScroll();
         emit buildFinished();
+        return;
+    }
+    restoreScroll();
+    m_building = true;
+    m_images->resetPending();
+    m_pending = newDocument();
+    m_images->setDocument(m_pending);
+    m_builder = std::make_unique<PreviewDocumentBuilder>(makeBuilder(m_pending));
+    m_builder->setOneEdit(true);
+    m_builder->start(nodes);
+    m_sliceTimer.start();
+}
+
+void PreviewView::showPendingDocument()
+{
+    // The reader's place in the first part carries over: both documents begin alike.
+    QScrollBar *bar = verticalScrollBar();
+    const int offset = bar->value();
+    const bool keep = m_restoreScroll < 0 || offset != m_lastSeenScroll;
+    m_shownBoxes = m_builder->boxes();
+    discardLater(m_builder->releaseNodes());
+    m_builder.reset();
+    showDocument(std::exchange(m_pending, nullptr));
+    m_building = false;
+    if (keep) {
+        m_restoreScroll = -1;
+        bar->setMaximum(std::max(bar->maximum(), offset));
+        bar->setValue(offset);
+    }
+    m_lastSeenScroll = bar->value();
+    restoreScroll();
+    viewport()->update();
+    emit buildFinished();
+}
+
+bool PreviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Timer && watched == document()->documentLayout()) {
+        // The layout has two timers: the step timer (10 ms) and a zero-interval one
+        // that reports the new document size. Only the first is replaced.
+        const int id = static_cast<QTimerEvent *>(event)->timerId();
+        const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(watched);
+        for (const auto &timer : timers) {
+            if (timer.timerId == id && timer.interval > 0) {
+                layoutSomeMore();
+                return true;
+            }
+        }
+    }
+    return QTextBrowser::eventFilter(watched, event);
+}
+
+void PreviewView::layoutSomeMore()
+{
+    QTextDocument *doc = document();
+    QElapsedTimer timer;
+    timer.start();
+    const int target = std::min(doc->characterCount() - 1, m_layoutPosition + m_layoutStepChars);
+    const QTextBlock block = doc->findBlock(std::max(0, target));
+    // Asking for a block's place lays the document out up to that block.
+    m_laidOutHeight = doc->documentLayout()->blockBoundingRect(block).bottom();
+    m_layoutPosition = block.position() + block.length();
+    const qint64 elapsed = timer.elapsed();
+    if (elapsed < kLayoutStepMs / 2)
+        m_layoutStepChars = std::min(m_layoutStepChars * 2, 400'000);
+    else if (elapsed > kLayoutStepMs)
+        m_layoutStepChars = std::max(500, int(m_layoutStepChars * kLayoutStepMs / elapsed));
 }
 
 void PreviewView::restoreScroll()
@@ -127,35 +278,43 @@ void PreviewView::restoreScroll()
     QScrollBar *bar = verticalScrollBar();
     if (m_restoreScroll >= 0 && bar->value() != m_lastSeenScroll)
         m_restoreScroll = -1; // moved by someone else: their offset wins
-    if (m_restoreScroll >= 0 && (bar->maximum() >= m_restoreScroll || !m_building)) {
-        bar->setValue(m_restoreScroll);
+    if (m_restoreScroll == bar->value())
         m_restoreScroll = -1;
+    if (m_restoreScroll >= 0 && !m_building) {
+        // Going there at once would lay out everything above it in one go: the
+        // layout first gets there in short steps.
+        layoutSomeMore();
+        const bool laidOut = m_layoutPosition >= document()->characterCount() ||
+                             m_laidOutHeight >= m_restoreScroll + viewport()->height();
+        if (laidOut) {
+            bar->setMaximum(std::max(bar->maximum(), m_restoreScroll));
+            bar->setValue(m_restoreScroll);
+            m_restoreScroll = -1;
+        } else {
+            m_restoreTimer.start();
+        }
     }
     m_lastSeenScroll = bar->value();
 }
 
 void PreviewView::buildSlice()
 {
-    if (m_building && m_builder->buildSome(kSliceMs))
-        m_building = false;
-    restoreScroll();
-    viewport()->update();
-    if (m_building) {
-        m_sliceTimer.start();
+    if (!m_building || !m_builder)
+        return;
+    if (m_builder->buildSome(kSliceMs)) {
+        showPendingDocument();
         return;
     }
-    emit buildFinished();
+    m_sliceTimer.start();
 }
 
 void PreviewView::finishBuild()
 {
-    if (!m_building)
+    if (!m_building || !m_builder)
         return;
     m_sliceTimer.stop();
     m_builder->buildAll();
-    m_building = false;
-    restoreScroll();
-    emit buildFinished();
+    showPendingDocument();
 }
 
 void PreviewView::setHighlightRects(const QList<QRectF> &rects)
@@ -203,34 +362,94 @@ QList<QRectF> PreviewView::rangeRects(const QTextBlock &block, int start, int en
 
 void PreviewView::paintEvent(QPaintEvent *event)
 {
-    const auto &boxes = m_builder->boxes();
-    if (!boxes.empty()) {
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
+    const auto [firstBlock, lastBlock] = visibleBlocks(visible);
+    {
         QPainter painter(viewport());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-        const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
-        auto *layout = document()->documentLayout();
-        for (const auto &box : boxes) {
-            // Cheap test on the first and last block before measuring the lines.
-            const QTextBlock first = document()->findBlockByNumber(box.firstBlock);
-            const QTextBlock last = document()->findBlockByNumber(box.lastBlock);
-            if (!first.isValid() || !last.isValid())
-                continue;
-            const qreal top = layout->blockBoundingRect(first).top();
-            const qreal bottom = layout->blockBoundingRect(last).bottom();
-            if (bottom < visible.top() - 20 || top > visible.bottom() + 20)
-                continue;
-            const QRectF rect = boxRect(box);
-            if (rect.isEmpty())
-                continue;
-            const bool code = box.kind == PreviewDocumentBuilder::BoxKind::Code;
-            painter.setBrush(code ? m_style.codeBackground : m_style.quoteBackground);
-            const qreal radius = code ? 6 : 4;
-            painter.drawRoundedRect(rect.translated(-scroll), radius, radius);
-        }
+        paintBoxes(painter, scroll, firstBlock, lastBlock);
     }
     QTextBrowser::paintEvent(event);
+    QPainter painter(viewport());
+    paintListMarkers(painter, scroll, firstBlock, lastBlock);
+}
+
+std::pair<int, int> PreviewView::visibleBlocks(const QRectF &visible) const
+{
+    // Only the visible part is measured, so painting never lays out the whole
+    // document.
+    auto *layout = document()->documentLayout();
+    const int top = layout->hitTest(visible.topLeft(), Qt::FuzzyHit);
+    const int bottom = layout->hitTest(visible.bottomRight(), Qt::FuzzyHit);
+    const QTextBlock first = document()->findBlock(std::max(0, top));
+    const QTextBlock last = document()->findBlock(std::max(0, bottom));
+    return {std::max(0, first.blockNumber() - 1),
+            last.isValid() ? last.blockNumber() + 1 : first.blockNumber()};
+}
+
+void PreviewView::paintBoxes(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const auto &box : m_shownBoxes) {
+        if (box.lastBlock < firstBlock || box.firstBlock > lastBlock)
+            continue;
+        const QRectF rect = boxRect(box);
+        if (rect.isEmpty())
+            continue;
+        const bool code = box.kind == PreviewDocumentBuilder::BoxKind::Code;
+        painter.setBrush(code ? m_style.codeBackground : m_style.quoteBackground);
+        const qreal radius = code ? 6 : 4;
+        painter.drawRoundedRect(rect.translated(-scroll), radius, radius);
+    }
+}
+
+void PreviewView::paintListMarkers(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-scroll);
+    auto *layout = document()->documentLayout();
+    constexpr qreal kGap = 8; // between the marker and the item's text
+    for (QTextBlock block = document()->findBlockByNumber(firstBlock);
+         block.isValid() && block.blockNumber() <= lastBlock; block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (!format.hasProperty(PreviewDocumentBuilder::kListMarkerProperty))
+            continue;
+        const QTextLayout *textLayout = block.layout();
+        if (!textLayout || textLayout->lineCount() == 0)
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextLine line = textLayout->lineAt(0);
+        const qreal right = rect.left() + line.x() - kGap;
+        const qreal middle = rect.top() + line.y() + line.height() / 2;
+        const QString marker = format.stringProperty(PreviewDocumentBuilder::kListMarkerProperty);
+        if (format.marker() != QTextBlockFormat::MarkerType::NoMarker) {
+            // A task: its check box takes the bullet's place.
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = QRect(int(right - 14), int(middle - 7), 14, 14);
+            option.state = QStyle::State_Enabled |
+                           (format.marker() == QTextBlockFormat::MarkerType::Checked ? QStyle::State_On
+                                                                                     : QStyle::State_Off);
+            style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+            continue;
+        }
+        if (marker == u"disc" || marker == u"circle") {
+            painter.setPen(marker == u"circle" ? QPen(m_style.text, 1) : QPen(Qt::NoPen));
+            painter.setBrush(marker == u"circle" ? QBrush(Qt::NoBrush) : QBrush(m_style.text));
+            painter.drawEllipse(QPointF(right - 3, middle), 2.75, 2.75);
+        } else if (marker == u"square") {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_style.text);
+            painter.drawRect(QRectF(right - 5.5, middle - 2.5, 5, 5));
+        } else {
+            const QFont font = block.charFormat().font();
+            painter.setFont(font);
+            painter.setPen(m_style.text);
+            const qreal width = QFontMetricsF(font).horizontalAdvance(marker);
+            painter.drawText(QPointF(right - width, rect.top() + line.y() + line.ascent()), marker);
+        }
+    }
 }
 
 int PreviewView::imageWidthLimit() const

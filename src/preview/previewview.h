@@ -4,6 +4,7 @@
 #include "preview/previewstyle.h"
 
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -65,6 +66,7 @@ signals:
     void paletteMayHaveChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -75,20 +77,40 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QTextDocument *newDocument();
+    void showDocument(QTextDocument *doc);
+    void showPendingDocument();
+    // Large documents and trees are freed on another thread: it takes long.
+    void discardBuild();
+    void discardDocument(QTextDocument *doc);
+    void discardLater(PreviewDocumentBuilder::Nodes nodes);
+    PreviewDocumentBuilder makeBuilder(QTextDocument *doc);
     void buildSlice();
     void restoreScroll();
     void placeHighlightLayer();
     int imageWidthLimit() const;
     QRectF boxRect(const PreviewDocumentBuilder::Box &box) const;
+    // Block numbers of the first and last block in the visible part of the document.
+    std::pair<int, int> visibleBlocks(const QRectF &visible) const;
+    void paintBoxes(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
+    void paintListMarkers(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
+    void layoutSomeMore();
 
     class HighlightLayer;
 
     PreviewStyle m_style;
+    // The document being built while an earlier, partial one is shown, and its
+    // builder; none when the shown document is whole.
+    QTextDocument *m_pending = nullptr;
     std::unique_ptr<PreviewDocumentBuilder> m_builder;
+    std::vector<PreviewDocumentBuilder::Box> m_shownBoxes;
+    QThread m_discardThread;
+    QObject *m_discardContext = nullptr; // lives in m_discardThread
     PreviewImages *m_images = nullptr;
     HighlightLayer *m_highlightLayer = nullptr;
     QList<QRectF> m_highlightRects;
     QTimer m_sliceTimer;
+    QTimer m_restoreTimer;
     bool m_building = false;
     // The offset to keep across a rebuild, applied once the document is tall enough
     // unless someone else moved the view meanwhile (m_lastSeenScroll tells).
@@ -96,6 +118,11 @@ private:
     int m_lastSeenScroll = 0;
     QString m_pressAnchor;
     QPoint m_pressPos;
+    // Where the layout is known to be done up to, and how many characters the next
+    // step of the background layout takes on (adapted to the time a step takes).
+    int m_layoutPosition = 0;
+    qreal m_laidOutHeight = 0;
+    int m_layoutStepChars = 4000;
 };
 
 } // namespace quillory

@@ -4,7 +4,6 @@
 
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextList>
 #include <QTextTable>
 
 // A readable dump of a preview document for golden comparisons: one line per
@@ -42,14 +41,10 @@ inline QString blockLine(const QTextBlock &block, int depth)
     QStringList traits;
     if (bf.headingLevel())
         traits << QStringLiteral("h%1").arg(bf.headingLevel());
-    if (QTextList *list = block.textList()) {
-        const auto style = list->format().style();
+    if (bf.hasProperty(quillory::PreviewDocumentBuilder::kListMarkerProperty)) {
         traits << QStringLiteral("list%1:%2")
-                      .arg(list->format().indent())
-                      .arg(style == QTextListFormat::ListDecimal  ? QStringLiteral("1")
-                           : style == QTextListFormat::ListDisc   ? QStringLiteral("disc")
-                           : style == QTextListFormat::ListCircle ? QStringLiteral("circle")
-                                                                  : QStringLiteral("square"));
+                      .arg(bf.indent())
+                      .arg(bf.stringProperty(quillory::PreviewDocumentBuilder::kListMarkerProperty));
     } else if (bf.indent()) {
         traits << QStringLiteral("indent%1").arg(bf.indent());
     }

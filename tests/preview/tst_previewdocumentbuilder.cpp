@@ -81,9 +81,8 @@ private slots:
         QTest::newRow("link inside strong keeps both") << u"**[a](#x)**"_qs << u"|[b,href=#x a]"_qs;
         QTest::newRow("nested lists") << u"- a\n  - b\n    - c\n- d"_qs
                                       << u"|list1:disc|a\n|list2:circle|b\n|list3:square|c\n|list1:disc|d"_qs;
-        QTest::newRow("ordered list from 1") << u"1. a\n2. b"_qs << u"|list1:1|a\n|list1:1|b"_qs;
-        QTest::newRow("ordered list from 5 writes its numbers")
-            << u"5. a\n6. b"_qs << u"|indent1|5. a\n|indent1|6. b"_qs;
+        QTest::newRow("ordered list from 1") << u"1. a\n2. b"_qs << u"|list1:1.|a\n|list1:2.|b"_qs;
+        QTest::newRow("ordered list from 5") << u"5. a\n6. b"_qs << u"|list1:5.|a\n|list1:6.|b"_qs;
         QTest::newRow("task list") << u"- [x] done\n- [ ] todo"_qs
                                    << u"|list1:disc,checked|done\n|list1:disc,unchecked|todo"_qs;
         QTest::newRow("loose item with two paragraphs")
@@ -99,7 +98,7 @@ private slots:
             << u"|\ntable 2x2\n  |center|[b a]\n  |right|[b b]\n  |center|1\n  |right|\n|"_qs;
         QTest::newRow("rule") << u"a\n\n***\n\nb"_qs << u"|a\n|rule|\n|b"_qs;
         QTest::newRow("footnotes after a rule")
-            << u"x[^n]\n\n[^n]: note"_qs << u"|x[sup,href=#fn-1 1]\n|rule|\n|list1:1|note"_qs;
+            << u"x[^n]\n\n[^n]: note"_qs << u"|x[sup,href=#fn-1 1]\n|rule|\n|list1:1.|note"_qs;
         QTest::newRow("raw html shows its source") << u"<div>\nhi\n</div>"_qs << u"|<div>\\nhi\\n</div>"_qs;
         QTest::newRow("image without handler shows its alt") << u"![a cat](c.png)"_qs << u"|[i a cat]"_qs;
         QTest::newRow("list holding a code block")
@@ -162,8 +161,18 @@ private slots:
     {
         QString markdown;
         for (int i = 0; i < 400; ++i)
-            markdown += QStringLiteral("## Part %1\n\ntext *%1*\n\n- a\n- b\n\n```\ncode\n```\n\n").arg(i);
+            markdown +=
+                QStringLiteral("## Part %1\n\ntext *%1*[^%1]\n\n- a\n- b\n\n```\ncode\n```\n\n").arg(i);
+        // A long list and the footnotes are built a few items per step; the
+        // numbers run on across the steps.
+        for (int i = 3; i < 103; ++i)
+            markdown += QStringLiteral("%1. item\n").arg(i);
+        for (int i = 0; i < 400; ++i)
+            markdown += QStringLiteral("\n[^%1]: note %1\n").arg(i);
         const QString whole = render(markdown);
+        QVERIFY(whole.contains(u"|list1:102.|item\n"_qs));
+        QVERIFY(whole.contains(u"|list1:400.|note 399"_qs));
+        QVERIFY(!whole.contains(u"|list1:103.|item"_qs));
         QTextDocument document;
         PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
         builder.start(MarkdownParser::parse(markdown));
