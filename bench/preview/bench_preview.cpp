@@ -7,6 +7,7 @@
 //   longest stall the longest time the event loop was blocked while the rest of the
 //                document was built in slices and laid out (BENCH_VERBOSE=1 lists
 //                every stall over 50 ms)
+// BENCH_FILE=doc.md measures that document in place of the generated one.
 #include "docgen.h"
 
 #include "markdown/markdownparser.h"
@@ -96,7 +97,13 @@ int main(int argc, char **argv)
 
     for (const QString &sizeText : sizes) {
         const std::int64_t size = bench::parseSize(sizeText);
-        const QString markdown = bench::generateMarkdownText(size);
+        QString markdown = bench::generateMarkdownText(size);
+        if (qEnvironmentVariableIsSet("BENCH_FILE")) {
+            // Another document to measure, in place of the generated one.
+            QFile file(qEnvironmentVariable("BENCH_FILE"));
+            if (file.open(QIODevice::ReadOnly))
+                markdown = QString::fromUtf8(file.readAll());
+        }
         std::printf("== %s (%lld bytes)\n", qPrintable(sizeText), static_cast<long long>(size));
 
         std::vector<double> totals;

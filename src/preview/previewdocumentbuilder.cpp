@@ -60,7 +60,7 @@ QString PreviewDocumentBuilder::readableText(QString text)
 
 void PreviewDocumentBuilder::start(std::vector<MarkdownNode> nodes)
 {
-    start(std::make_shared<const std::vector<MarkdownNode>>(std::move(nodes)));
+    start(std::make_shared<std::vector<MarkdownNode>>(std::move(nodes)));
 }
 
 void PreviewDocumentBuilder::start(Nodes nodes)
@@ -91,6 +91,14 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
         m_next = m_steps.size();
         return true;
     }
+    if (m_oneEdit && m_editOpen && isDone()) {
+        // Closing the edit makes Qt scan the whole document: a step of its own.
+        m_cursor.endEditBlock();
+        m_editOpen = false;
+        std::vector<Step>().swap(m_steps);
+        m_next = 0;
+        return true;
+    }
     QElapsedTimer timer;
     timer.start();
     if (!m_editOpen) {
@@ -102,10 +110,10 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
             break;
         buildStep(m_steps[m_next++]);
     } while (timer.elapsed() < budgetMs);
-    if (!m_oneEdit || isDone()) {
-        m_cursor.endEditBlock();
-        m_editOpen = false;
-    }
+    if (m_oneEdit)
+        return false;
+    m_cursor.endEditBlock();
+    m_editOpen = false;
     if (isDone()) {
         std::vector<Step>().swap(m_steps);
         m_next = 0;

@@ -70,7 +70,7 @@ public:
 
     void setImageHandler(ImageHandler handler) { m_imageHandler = std::move(handler); }
 
-    using Nodes = std::shared_ptr<const std::vector<MarkdownNode>>;
+    using Nodes = std::shared_ptr<std::vector<MarkdownNode>>;
 
     // Clears the document and prepares to build these nodes.
     void start(std::vector<MarkdownNode> nodes);

@@ -77,9 +77,10 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     m_restoreTimer.setInterval(0);
     connect(&m_restoreTimer, &QTimer::timeout, this, &PreviewView::restoreScroll);
     connect(this, &QTextEdit::selectionChanged, this, [this] { emit selectionTextChanged(selectionText()); });
+    m_freeTimer.setSingleShot(true);
+    m_freeTimer.setInterval(10);
+    connect(&m_freeTimer, &QTimer::timeout, this, &PreviewView::freeSome);
     m_discardThread.setObjectName(QStringLiteral("preview-discard"));
-    m_discardContext = new QObject;
-    m_discardContext->moveToThread(&m_discardThread);
     m_discardThread.start(QThread::LowPriority);
     showDocument(newDocument());
 }
@@ -89,7 +90,6 @@ PreviewView::~PreviewView()
     discardBuild();
     m_discardThread.quit();
     m_discardThread.wait();
-    delete m_discardContext;
 }
 
 QTextDocument *PreviewView::newDocument()
@@ -108,6 +108,9 @@ void PreviewView::showDocument(QTextDocument *doc)
 {
     // QTextBrowser deletes the document it made itself when another one is set.
     QTextDocument *old = document()->parent() == this ? document() : nullptr;
+    // The layout Qt makes for a document without a page size lays out far more than
+    // the first screen, so the width comes first.
+    doc->setPageSize(QSizeF(viewport()->width(), -1));
     setDocument(doc);
     // Qt lays out the rest of a document in the background in steps that grow to
     // 200 000 characters, which stalls the window for a long moment on large
@@ -130,9 +133,35 @@ void PreviewView::discardBuild()
 
 void PreviewView::discardLater(PreviewDocumentBuilder::Nodes nodes)
 {
-    // Only the last holder frees the tree; that is made to happen over there.
-    if (nodes && nodes.use_count() == 1)
-        QMetaObject::invokeMethod(m_discardContext, [tree = std::move(nodes)]() mutable { tree.reset(); });
+    // Freeing a large tree at once stalls the window, and freeing it on another
+    // thread slows this one down as much (both fight over the allocator). It is
+    // freed here, a little at a time.
+    if (!nodes || nodes.use_count() > 1)
+        return;
+    for (auto &node : *nodes)
+        m_freeLater.push_back(std::move(node));
+    nodes.reset();
+    if (!m_freeTimer.isActive())
+        m_freeTimer.start();
+}
+
+void PreviewView::freeSome()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_freeLater.empty() && timer.elapsed() < 5) {
+        MarkdownNode node = std::move(m_freeLater.back());
+        m_freeLater.pop_back();
+        // A node with many children (the footnotes) hands them on first.
+        if (node.children.size() > 64) {
+            for (auto &child : node.children)
+                m_freeLater.push_back(std::move(child));
+        }
+    }
+    if (m_freeLater.empty())
+        std::vector<MarkdownNode>().swap(m_freeLater);
+    else
+        m_freeTimer.start();
 }
 
 void PreviewView::discardDocument(QTextDocument *doc)
@@ -187,7 +216,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     m_images->resetPending();
     m_images->setDocumentFile(documentFile);
     m_images->setMaxWidth(imageWidthLimit());
-    const auto nodes = std::make_shared<const std::vector<MarkdownNode>>(MarkdownParser::parse(markdown));
+    const auto nodes = std::make_shared<std::vector<MarkdownNode>>(MarkdownParser::parse(markdown));
 
     QTextDocument *first = newDocument();
     m_images->setDocument(first);
@@ -234,7 +263,9 @@ void PreviewView::showPendingDocument()
         bar->setValue(offset);
     }
     m_lastSeenScroll = bar->value();
-    restoreScroll();
+    // The layout of the first screen comes with the next paint; going back to an
+    // earlier place waits for a later turn.
+    m_restoreTimer.start();
     viewport()->update();
     emit buildFinished();
 }

@@ -80,10 +80,12 @@ private:
     QTextDocument *newDocument();
     void showDocument(QTextDocument *doc);
     void showPendingDocument();
-    // Large documents and trees are freed on another thread: it takes long.
+    // Large documents are freed on another thread and trees here in small steps:
+    // freeing them takes long.
     void discardBuild();
     void discardDocument(QTextDocument *doc);
     void discardLater(PreviewDocumentBuilder::Nodes nodes);
+    void freeSome();
     PreviewDocumentBuilder makeBuilder(QTextDocument *doc);
     void buildSlice();
     void restoreScroll();
@@ -105,7 +107,8 @@ private:
     std::unique_ptr<PreviewDocumentBuilder> m_builder;
     std::vector<PreviewDocumentBuilder::Box> m_shownBoxes;
     QThread m_discardThread;
-    QObject *m_discardContext = nullptr; // lives in m_discardThread
+    std::vector<MarkdownNode> m_freeLater;
+    QTimer m_freeTimer;
     PreviewImages *m_images = nullptr;
     HighlightLayer *m_highlightLayer = nullptr;
     QList<QRectF> m_highlightRects;
