@@ -79,6 +79,15 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// Runs the event loop for a while.
+void settle(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -195,6 +204,9 @@ int main(int argc, char **argv)
             screen->updateState(prose, u"/tmp/bench.md"_s, false);
             screen->codeEditor()->finishLoading();
             screen->codeEditor()->highlighter()->finishNow();
+            // As after opening a file: the screen's own background work (its copy
+            // of the text, the preview's) is done before the user gets to replace.
+            settle(500);
             screen->showFindDialog();
             QApplication::processEvents();
             auto *panel = screen->findChild<CodeFindPanelView *>();

@@ -151,9 +151,12 @@ QString MarkdownEditorScreenState::editorText() const
     return m_trackedText.text();
 }
 
-void MarkdownEditorScreenState::expectEditorText(const QString &text)
+void MarkdownEditorScreenState::expectReplacement(const QList<qint64> &starts, qint64 length,
+                                                  const QString &replacement)
 {
-    m_expectedEditorText = text;
+    m_expectedStarts = starts;
+    m_expectedLength = length;
+    m_expectedReplacement = replacement;
 }
 
 QPlainTextEdit *MarkdownEditorScreenState::editorWidget() const
@@ -179,12 +182,14 @@ void MarkdownEditorScreenState::commitTrackedText()
     if (!m_editor || m_editor->isLoading() || !m_trackedText.hasPendingChange())
         return;
     QTextDocument *doc = m_editor->document();
-    if (const QString expected = std::exchange(m_expectedEditorText, QString());
-        !expected.isNull() && expected.size() == doc->characterCount() - 1) {
-        // The whole new text is known: take it as it is rather than read most of it
-        // back from the document and copy it into the old one. Not a typed
-        // character either, so the overwrite mode leaves it alone.
-        m_trackedText.reset(expected);
+    if (const QList<qint64> starts = std::exchange(m_expectedStarts, {});
+        !starts.isEmpty() &&
+        m_trackedText.text().size() + starts.size() * (m_expectedReplacement.size() - m_expectedLength) ==
+            doc->characterCount() - 1) {
+        // What changed is known: follow it in place rather than read most of the
+        // text back from the document. Not a typed character either, so the
+        // overwrite mode leaves it alone.
+        m_trackedText.replaceEach(starts, m_expectedLength, m_expectedReplacement);
         m_lastCommit = {true, -1};
         return;
     }

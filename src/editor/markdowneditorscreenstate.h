@@ -148,10 +148,11 @@ public:
     // The editor's whole text, lines joined by line feeds. Cheap: it shares the
     // copy the change tracking keeps (holding on to it makes the next edit copy).
     QString editorText() const;
-    // The text the next change of the editor's document will leave, when the one
-    // making the change knows it (Replace All): the change tracking then takes it
-    // instead of reading the changed part back. A null string withdraws it.
-    void expectEditorText(const QString &text);
+    // The next change of the editor's document replaces each run of `length` units
+    // at `starts` (ascending offsets in editorText()) by `replacement`, as Replace
+    // All does: the change tracking then follows it in its own copy instead of
+    // reading the changed text back. An empty list withdraws it.
+    void expectReplacement(const QList<qint64> &starts, qint64 length, const QString &replacement);
     // The source pane's editor; its document is the editing controller.
     QPlainTextEdit *editorWidget() const;
     CodeEditor *codeEditor() const { return m_editor; }
@@ -239,7 +240,9 @@ private:
     TextMirror m_trackedText;
     bool m_trackedTextWorkScheduled = false;
     TextMirror::Commit m_lastCommit;
-    QString m_expectedEditorText;
+    QList<qint64> m_expectedStarts;
+    qint64 m_expectedLength = 0;
+    QString m_expectedReplacement;
     QString m_previewCopySource;
     QString m_previewCopy;
     qint64 m_previewCopied = 0;

@@ -68,6 +68,43 @@ qint64 TextMirror::countRuns(QStringView text, bool afterSpace)
     return runs;
 }
 
+void TextMirror::replaceEach(const QList<qint64> &starts, qint64 length, QStringView replacement)
+{
+    m_copying = false;
+    m_copy.clear();
+    m_pending = false;
+    const qint64 growth = replacement.size() - length;
+    const qint64 oldSize = m_text.size();
+    if (growth > 0) {
+        // Back to front: every piece moves towards the end, over text already moved.
+        m_text.resize(oldSize + starts.size() * growth);
+        QChar *d = m_text.data();
+        qint64 end = oldSize;
+        for (qsizetype i = starts.size() - 1; i >= 0; --i) {
+            const qint64 start = starts.at(i);
+            const qint64 newStart = start + i * growth;
+            std::copy_backward(d + start + length, d + end,
+                               d + newStart + replacement.size() + (end - start - length));
+            std::copy_n(replacement.data(), replacement.size(), d + newStart);
+            end = start;
+        }
+    } else if (!starts.isEmpty()) {
+        // Front to back: every piece moves towards the start.
+        QChar *d = m_text.data();
+        qint64 write = starts.constFirst();
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            write = std::copy_n(replacement.data(), replacement.size(), d + write) - d;
+            const qint64 from = starts.at(i) + length;
+            const qint64 to = i + 1 < starts.size() ? starts.at(i + 1) : oldSize;
+            write = std::copy(d + from, d + to, d + write) - d;
+        }
+        m_text.truncate(write);
+    }
+    m_words = 0;
+    m_countedTo = 0;
+    continueCounting(m_text.size());
+}
+
 void TextMirror::noteChange(qint64 position, qint64 removed, qint64 added)
 {
     if (m_copying) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -42,6 +43,12 @@ public:
     // in between: they keep what is counted so far exact.
     bool continueCounting(qint64 units);
     bool hasPendingChange() const { return m_pending; }
+
+    // The live text is the text with each run of `length` units starting at one of
+    // `starts` (ascending, not overlapping) replaced by `replacement`: applies that
+    // in place, without reading the live text, and drops the recorded edits. The
+    // words are counted again.
+    void replaceEach(const QList<qint64> &starts, qint64 length, QStringView replacement);
 
     // Records an edit of the live text: at `position`, `removed` units replaced by `added` units.
     void noteChange(qint64 position, qint64 removed, qint64 added);

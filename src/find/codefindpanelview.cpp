@@ -393,14 +393,16 @@ void CodeFindPanelView::replaceAll()
 std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QString &replacement)
 {
     const QList<FindMatch> matches = m_matches;
-    const qsizetype growth = replacement.size() - matches.constFirst().length;
+    const qsizetype length = matches.constFirst().length;
+    const qsizetype growth = replacement.size() - length;
+    // Any of these starts a new line when inserted, and the document holds it
+    // as a line break of its own.
+    const bool keepsLines = std::none_of(replacement.begin(), replacement.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+               c == QChar(0xFDD1);
+    });
     bool shared = false;
     QString old = editorText(&shared);
-    // The new text, filled in from its end as the edits go up the document.
-    QString result(old.size() + matches.size() * growth, Qt::Uninitialized);
-    QChar *out = result.data();
-    qsizetype placedFrom = old.size(); // the old text from here on is in place
-
     int caretAnchor = 0;
     int caretPosition = 0;
     {
@@ -408,10 +410,23 @@ std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QS
         caretAnchor = caret.anchor();
         caretPosition = caret.position();
     }
+
     QTextCursor cursor(m_editor->document());
     // Inserted text takes the character format of the text it replaces; a plain
     // text editor's text has a single one, so it is looked up once, not per edit.
     std::optional<QTextCharFormat> format;
+    QString stretch;
+    const auto replaceRange = [&](qsizetype start, qsizetype end, const QString &text) {
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        if (text.isEmpty()) {
+            cursor.removeSelectedText();
+            return;
+        }
+        if (!format)
+            format = cursor.charFormat();
+        cursor.insertText(text, *format);
+    };
     // One edit block: one undo step, and the layout catches up once at the end.
     // Walking up from the last match keeps the earlier offsets valid. Each edit of
     // the document costs far more than building text, so all matches of a line go
@@ -424,62 +439,43 @@ std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QS
             --first;
         const FindMatch &head = matches.at(first);
         const FindMatch &tail = matches.at(last);
-        // Every match before this one changed the length by `growth`.
-        const qsizetype newHead = head.offset + first * growth;
-        const qsizetype newEnd = tail.endOffset() + (last + 1) * growth;
-        std::copy_n(old.constData() + tail.endOffset(), placedFrom - tail.endOffset(), out + newEnd);
-        QChar *fill = out + newHead;
-        for (qsizetype i = first; i <= last; ++i) {
-            if (i > first) {
-                const qsizetype gapStart = matches.at(i - 1).endOffset();
-                fill = std::copy_n(old.constData() + gapStart, matches.at(i).offset - gapStart, fill);
-            }
-            fill = std::copy_n(replacement.constData(), replacement.size(), fill);
-        }
-        placedFrom = head.offset;
-
-        const auto replaceRange = [&](qsizetype start, qsizetype end, QStringView text) {
-            cursor.setPosition(int(start));
-            cursor.setPosition(int(end), QTextCursor::KeepAnchor);
-            if (text.isEmpty()) {
-                cursor.removeSelectedText();
-                return;
-            }
-            if (!format)
-                format = cursor.charFormat();
-            cursor.insertText(QString::fromRawData(text.data(), text.size()), *format);
-        };
         const auto touches = [&](int offset) { return offset >= head.offset && offset <= tail.endOffset(); };
         if (touches(caretAnchor) || touches(caretPosition)) {
             // The caret goes where replacing each match by itself would leave it.
             for (qsizetype i = last; i >= first; --i)
                 replaceRange(matches.at(i).offset, matches.at(i).endOffset(), replacement);
-        } else {
-            replaceRange(head.offset, tail.endOffset(), QStringView(out + newHead, newEnd - newHead));
+            continue;
         }
+        stretch.resize(0);
+        for (qsizetype i = first; i <= last; ++i) {
+            if (i > first) {
+                const qsizetype gapStart = matches.at(i - 1).endOffset();
+                stretch.append(QStringView(old).sliced(gapStart, matches.at(i).offset - gapStart));
+            }
+            stretch.append(replacement);
+        }
+        replaceRange(head.offset, tail.endOffset(), stretch);
     }
-    std::copy_n(old.constData(), placedFrom, out);
     // Let go of the old text before the document reports the change: the owner of
     // a shared copy would otherwise have to copy it to follow the change.
     old = QString();
-
-    // Any of these starts a new line when inserted, and the document holds it
-    // as a line break of its own.
-    const bool keepsLines = std::none_of(replacement.begin(), replacement.end(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
-               c == QChar(0xFDD1);
-    });
     const bool tellOwner = shared && keepsLines && m_textShare.expect;
-    if (tellOwner)
-        m_textShare.expect(result);
+    if (tellOwner) {
+        QList<qint64> starts;
+        starts.reserve(matches.size());
+        for (const FindMatch &match : matches)
+            starts.append(match.offset);
+        m_textShare.expect(starts, length, replacement);
+    }
     cursor.endEditBlock();
     if (tellOwner)
-        m_textShare.expect(QString());
+        m_textShare.expect({}, 0, QString());
     if (!keepsLines)
         return std::nullopt;
 
     // Matches never span lines, so only the rewritten lines can hold matches now,
     // and searching each of them again finds all there are.
+    const QString text = editorText();
     QList<FindMatch> found;
     LineMatcher matcher(m_searchedQuery);
     for (first = 0; first < matches.size();) {
@@ -487,13 +483,14 @@ std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QS
         qsizetype last = first;
         while (last + 1 < matches.size() && matches.at(last + 1).line == lineIndex)
             ++last;
+        // Every match before this one changed the length by `growth`.
         const FindMatch &head = matches.at(first);
         const qsizetype lineStart = head.offset - head.column + first * growth;
         qsizetype lineEnd = matches.at(last).endOffset() + (last + 1) * growth;
-        while (lineEnd < result.size() && !TextFinder::isLineBreak(result.at(lineEnd)))
+        while (lineEnd < text.size() && !TextFinder::isLineBreak(text.at(lineEnd)))
             ++lineEnd;
-        matcher.appendMatches(QStringView(result).sliced(lineStart, lineEnd - lineStart), lineIndex,
-                              lineStart, found);
+        matcher.appendMatches(QStringView(text).sliced(lineStart, lineEnd - lineStart), lineIndex, lineStart,
+                              found);
         first = last + 1;
     }
     return found;

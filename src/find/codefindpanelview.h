@@ -36,14 +36,16 @@ public:
 
     // The editor's owner may keep a copy of the editor's text anyway (lines joined
     // by line feeds). Given one, the panel reads the text from it rather than from
-    // the document, and tells it the text a Replace All is about to leave, so the
-    // owner need not read that back from the document.
+    // the document, and tells it beforehand what a Replace All changes, so the
+    // owner can follow without reading the new text back from the document.
     struct TextShare
     {
         // The text as the editor holds it now; a null string when there is none.
         std::function<QString()> text;
-        // The text the next change of the document leaves; a null string withdraws it.
-        std::function<void(const QString &)> expect;
+        // The next change of the document replaces each run of `length` units at
+        // `starts` (ascending offsets in that text) by `replacement`. An empty list
+        // withdraws it.
+        std::function<void(const QList<qint64> &starts, qint64 length, const QString &replacement)> expect;
     };
     void setTextShare(TextShare share) { m_textShare = std::move(share); }
 

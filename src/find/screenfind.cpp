@@ -22,8 +22,11 @@ QWidget *MarkdownEditorScreenState::createFindPanel()
                 editorWidget(), [this] { closeFindPanel(); }, parent);
             // The change tracking keeps the text anyway: reading it there is cheaper
             // than from the document, and a Replace All need not be read back.
-            panel->setTextShare({[this] { return m_editor->isLoading() ? QString() : editorText(); },
-                                 [this](const QString &text) { expectEditorText(text); }});
+            panel->setTextShare(
+                {[this] { return m_editor->isLoading() ? QString() : editorText(); },
+                 [this](const QList<qint64> &starts, qint64 length, const QString &replacement) {
+                     expectReplacement(starts, length, replacement);
+                 }});
             m_findFocusNode = panel->findField();
             m_replaceFocusNode = panel->replaceField();
             return panel;

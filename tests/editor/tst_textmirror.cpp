@@ -32,6 +32,7 @@ private slots:
     void overwriteCheckMatchesTheWholeTextRule();
     void reportsThatDoNotAddUpFallBackToTheWholeText();
     void formatOnlyChangesAreNoChange();
+    void replaceEachFollowsTheReplacement();
 };
 
 void TstTextMirror::keepsTextAndWordsUnderRandomEdits()
@@ -155,6 +156,42 @@ void TstTextMirror::formatOnlyChangesAreNoChange()
     const TextMirror::Commit c = commit(mirror, live);
     QVERIFY(!c.changed);
     QCOMPARE(mirror.text(), live);
+}
+
+// Replace All tells the mirror what it replaces instead of the mirror reading the
+// text back: the text and words must come out as from the live text, whether the
+// replacement is longer, shorter, as long or empty, and when the mirror's text is
+// shared (its buffer must not change under the other holder).
+void TstTextMirror::replaceEachFollowsTheReplacement()
+{
+    QRandomGenerator random(7);
+    const QStringList replacements{QStringLiteral("xyz w"), QStringLiteral("q"), QStringLiteral("ab"),
+                                   QString(), QStringLiteral(" ")};
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        const int size = int(random.bounded(200));
+        while (text.size() < size)
+            text += QStringLiteral("ab \nc\U0001F600").at(int(random.bounded(7)));
+        const qint64 length = 1 + random.bounded(2);
+        QList<qint64> starts;
+        for (qint64 at = random.bounded(4); at + length <= text.size(); at += length + random.bounded(4))
+            starts.append(at);
+        const QString replacement = replacements.at(round % replacements.size());
+        QString live = text;
+        for (qsizetype i = starts.size() - 1; i >= 0; --i)
+            live.replace(starts.at(i), length, replacement);
+
+        // Half the time the mirror's buffer is its own, and changed in place.
+        const bool ownBuffer = round % 2;
+        const QString snapshot(text.constData(), text.size());
+        TextMirror mirror(ownBuffer ? QString(text.constData(), text.size()) : text);
+        mirror.noteChange(0, text.size(), live.size());
+        mirror.replaceEach(starts, length, replacement);
+        QCOMPARE(mirror.text(), live);
+        QCOMPARE(mirror.words(), textops::countWords(live));
+        QVERIFY(!mirror.hasPendingChange());
+        QCOMPARE(text, snapshot);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTextMirror)

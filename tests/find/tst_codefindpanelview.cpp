@@ -26,12 +26,14 @@ struct Fixture
     CodeFindPanelView *panel = nullptr;
     int closes = 0;
 
-    // What the owner was told the text would be after Replace All.
+    // The text last handed to the panel, and what it becomes after Replace All by
+    // what the panel tells.
+    QString handedOut;
     QString expected;
     int expectations = 0;
 
     // shared: the panel is given a copy of the text as an owner of the editor keeps
-    // one (lines joined by line feeds), and reports the text Replace All leaves.
+    // one (lines joined by line feeds), and tells what Replace All changes in it.
     explicit Fixture(const QString &text, bool shared = false)
     {
         auto *column = new QVBoxLayout(&window);
@@ -41,13 +43,17 @@ struct Fixture
         panel = new CodeFindPanelView(
             editor, [this] { ++closes; }, &window);
         if (shared) {
-            panel->setTextShare({[this] { return editor->toPlainText(); },
-                                 [this](const QString &next) {
-                                     if (!next.isNull()) {
-                                         expected = next;
-                                         ++expectations;
-                                     }
-                                 }});
+            panel->setTextShare(
+                {[this] { return handedOut = editor->toPlainText(); },
+                 [this](const QList<qint64> &starts, qint64 length, const QString &replacement) {
+                     if (starts.isEmpty())
+                         return;
+                     // What the owner's copy becomes when it follows.
+                     expected = handedOut;
+                     for (qsizetype i = starts.size() - 1; i >= 0; --i)
+                         expected.replace(starts.at(i), length, replacement);
+                     ++expectations;
+                 }});
         }
         column->addWidget(editor, 1);
         column->addWidget(panel);
@@ -373,8 +379,8 @@ void TstCodeFindPanelView::replaceAllFindsWhatASearchFinds()
         QCOMPARE(found, f.panel->matches());
         QCOMPARE(status, f.status());
         QCOMPARE(selection, f.selection());
-        // The owner learns the new text exactly; a replacement that makes new lines
-        // is left for the owner to read back.
+        // The owner is told what changes, and following it gives the new text; a
+        // replacement that makes new lines is left for the owner to read back.
         const bool newLines = replacement.contains(u'\n');
         QCOMPARE(f.expectations, shared && !newLines ? 1 : 0);
         if (f.expectations)
