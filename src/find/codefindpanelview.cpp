@@ -35,6 +35,16 @@ QEasingCurve easeInOut()
     return curve;
 }
 
+// Whether text inserted into the document makes new lines: any of these starts
+// one, and the document holds it as a line break of its own.
+bool startsLines(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+               c == QChar(0xFDD1);
+    });
+}
+
 QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -353,16 +363,26 @@ void CodeFindPanelView::replace()
         return;
     }
     const qsizetype from = positionToOffset(match.line, match.column);
+    const QString replacement = m_replaceController->text();
+    // The owner of a copy of the text is told what changes, so it can follow
+    // without reading the text back, and knows the change for no typing.
+    bool shared = false;
+    if (m_textShare.expect)
+        editorText(&shared);
+    const bool tellOwner = shared && !startsLines(replacement);
+    if (tellOwner)
+        m_textShare.expect({from}, match.length, replacement);
     QTextCursor cursor(m_editor->document());
     cursor.beginEditBlock();
     cursor.setPosition(int(from));
     cursor.setPosition(int(from + match.length), QTextCursor::KeepAnchor);
-    const QString replacement = m_replaceController->text();
     if (replacement.isEmpty())
         cursor.removeSelectedText();
     else
         cursor.insertText(replacement);
     cursor.endEditBlock();
+    if (tellOwner)
+        m_textShare.expect({}, 0, QString());
     search();
     keepFocus();
 }
@@ -395,12 +415,7 @@ std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QS
     const QList<FindMatch> matches = m_matches;
     const qsizetype length = matches.constFirst().length;
     const qsizetype growth = replacement.size() - length;
-    // Any of these starts a new line when inserted, and the document holds it
-    // as a line break of its own.
-    const bool keepsLines = std::none_of(replacement.begin(), replacement.end(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
-               c == QChar(0xFDD1);
-    });
+    const bool keepsLines = !startsLines(replacement);
     bool shared = false;
     QString old = editorText(&shared);
     int caretAnchor = 0;

@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(editor()->toPlainText(), u"xaby"_s);
         QCOMPARE(m_screen->editorText(), u"xaby"_s);
     }
+
+    // The same for Replace of the current match.
+    void overwriteModeLeavesReplaceAlone()
+    {
+        setText(u"xay"_s);
+        enterEditMode();
+        m_screen->setInsertMode(false);
+        openPanel();
+        search(u"a"_s);
+        panel()->replaceField()->setText(u"ab"_s);
+        button("replaceButton")->click();
+        QCOMPARE(editor()->toPlainText(), u"xaby"_s);
+        QCOMPARE(m_screen->editorText(), u"xaby"_s);
+        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{1, 4}));
+        editor()->undo();
+        QCOMPARE(m_screen->editorText(), u"xay"_s);
+    }
 };
 
 QTEST_MAIN(TstFindScreen)
