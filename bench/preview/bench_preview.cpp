@@ -10,6 +10,7 @@
 // BENCH_FILE=doc.md measures that document in place of the generated one.
 #include "docgen.h"
 
+#include "app/startup.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
 #include "preview/previewview.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace quillory;
 
@@ -36,8 +38,18 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double parseAndBuild(const QString &markdown, double *parseMs)
+// Processor time of this thread, in milliseconds: unlike wall time it does not
+// count the time other processes had the core.
+double threadCpuMs()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double parseAndBuild(const QString &markdown, double *parseMs, double *cpuMs)
+{
+    const double cpuStart = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
     auto nodes = MarkdownParser::parse(markdown);
@@ -46,6 +58,7 @@ double parseAndBuild(const QString &markdown, double *parseMs)
     PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
     builder.start(std::move(nodes));
     builder.buildAll();
+    *cpuMs = threadCpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -91,6 +104,7 @@ double longestStall(PreviewView &view)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    tuneMemoryAllocator(); // as the application does at start-up
     QStringList sizes = app.arguments().mid(1);
     if (sizes.isEmpty())
         sizes = {u"1MB"_qs, u"10MB"_qs};
@@ -108,12 +122,16 @@ int main(int argc, char **argv)
 
         std::vector<double> totals;
         std::vector<double> parses;
+        std::vector<double> cpus;
         for (int i = 0; i < (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY") ? 1 : 5); ++i) {
             double parse = 0;
-            totals.push_back(parseAndBuild(markdown, &parse));
+            double cpu = 0;
+            totals.push_back(parseAndBuild(markdown, &parse, &cpu));
             parses.push_back(parse);
+            cpus.push_back(cpu);
         }
-        std::printf("parse+build      %8.1f ms (parse %.1f ms)\n", median(totals), median(parses));
+        std::printf("parse+build      %8.1f ms (parse %.1f ms), processor time %.1f ms\n", median(totals),
+                    median(parses), median(cpus));
         if (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY"))
             continue;
 

@@ -72,6 +72,12 @@ void tuneMemoryAllocator()
     // come from the heap, where growing one means copying it to fresh pages. Above
     // the threshold a block is mapped on its own and grows in place.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Rendering a document allocates and frees many small blocks; memory given
+    // back to the system after each rendering has to be faulted in again for the
+    // next one, which costs more than the rendering's own work on some machines.
+    // Keep up to 256 MB of freed heap for reuse.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 #endif
 }
 

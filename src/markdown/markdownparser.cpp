@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace quillory {
 
@@ -166,9 +167,15 @@ private:
         target().children.push_back(std::move(element));
     }
 
+    // Tags are string literals: each one is made into a QString once and shared by
+    // every element that carries it.
     static MarkdownNode element(const char *tag)
     {
-        return MarkdownNode::makeElement(QString::fromLatin1(tag));
+        thread_local std::unordered_map<const char *, QString> tags;
+        auto it = tags.find(tag);
+        if (it == tags.end())
+            it = tags.emplace(tag, QString::fromLatin1(tag)).first;
+        return MarkdownNode::makeElement(it->second);
     }
 
     static MarkdownNode withText(const char *tag, const QString &text)

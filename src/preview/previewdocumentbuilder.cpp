@@ -300,6 +300,17 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
 {
     if (text.isEmpty())
         return;
+    bool plain = true;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        m_cursor.insertText(text, format);
+        return;
+    }
     QString lines = text;
     lines.replace(QLatin1Char('\n'), kLineSeparator);
     lines.replace(QLatin1Char('\r'), QString());
