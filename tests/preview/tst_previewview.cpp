@@ -1,3 +1,5 @@
+#include "documentdump.h"
+#include "markdown/markdownparser.h"
 #include "preview/previewimages.h"
 #include "preview/previewview.h"
 
@@ -285,6 +287,22 @@ private slots:
             &view, QPoint(int(rect.left() + line.x()) - 6, int(rect.top() + line.y()) + 4));
         const QColor painted = shot.pixelColor(inside * shot.devicePixelRatio());
         QCOMPARE(painted.rgb(), style.codeBackground.rgb());
+
+        // List markers are painted in the indent, level with the item's first line.
+        QTextBlock item;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text() == u"one")
+                item = block;
+        }
+        QVERIFY(item.isValid());
+        const QRectF itemRect = view.blockRect(item);
+        const QTextLine itemLine = item.layout()->lineAt(0);
+        const QPoint bullet =
+            view.viewport()->mapTo(&view, QPoint(int(itemRect.left() + itemLine.x()) - 11,
+                                                 int(itemRect.top() + itemLine.y() + itemLine.height() / 2)));
+        const QColor mark = shot.pixelColor(bullet * shot.devicePixelRatio());
+        QVERIFY2(std::abs(mark.lightness() - style.text.lightness()) < 60,
+                 qPrintable(mark.name() + u" vs "_qs + style.text.name()));
     }
 
     void largeDocumentBuildsInSlices()
@@ -295,11 +313,42 @@ private slots:
         PreviewView view;
         view.resize(600, 400);
         view.show();
-        view.setMarkdown(markdown, std::nullopt);
         QSignalSpy finished(&view, &PreviewView::buildFinished);
-        if (view.isBuilding())
-            QVERIFY(finished.wait(30000));
-        QVERIFY(documentText(view).contains(u"Part 2999"_qs));
+        view.setMarkdown(markdown, std::nullopt);
+        // The first part shows at once; the reader may scroll in it meanwhile.
+        QVERIFY(view.isBuilding());
+        QVERIFY(!documentText(view).contains(u"Part 2999"_qs));
+        QVERIFY(documentText(view).contains(u"Part 1"_qs));
+        view.verticalScrollBar()->setValue(300);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(!view.isBuilding());
+        QCOMPARE(view.verticalScrollBar()->value(), 300);
+
+        // The whole document, as one uninterrupted build makes it.
+        QTextDocument whole;
+        PreviewDocumentBuilder builder(&whole, view.previewStyle());
+        builder.start(MarkdownParser::parse(markdown));
+        builder.buildAll();
+        QCOMPARE(testdump::dumpDocument(view.document()), testdump::dumpDocument(&whole));
+    }
+
+    void newMarkdownWhileBuildingReplacesTheBuild()
+    {
+        QString markdown;
+        for (int i = 0; i < 3000; ++i)
+            markdown +=
+                QStringLiteral("Paragraph %1 with **strong** text.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n")
+                    .arg(i);
+        PreviewView view;
+        view.resize(600, 400);
+        view.show();
+        view.setMarkdown(markdown, std::nullopt);
+        QVERIFY(view.isBuilding());
+        QTest::qWait(20);
+        view.setMarkdown(u"# Short\n\n- only this"_qs, std::nullopt);
+        QVERIFY(!view.isBuilding());
+        QTest::qWait(50);
+        QCOMPARE(documentText(view), u"Short\nonly this"_qs);
     }
 };
 
