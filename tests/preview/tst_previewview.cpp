@@ -308,7 +308,8 @@ private slots:
     void largeDocumentBuildsInSlices()
     {
         QString markdown;
-        for (int i = 0; i < 3000; ++i)
+        // About 1 MB: more than the first slice can build.
+        for (int i = 0; i < 20000; ++i)
             markdown += QStringLiteral("## Part %1\n\nSome *text* for part %1.\n\n- a\n- b\n\n").arg(i);
         PreviewView view;
         view.resize(600, 400);
@@ -317,7 +318,7 @@ private slots:
         view.setMarkdown(markdown, std::nullopt);
         // The first part shows at once; the reader may scroll in it meanwhile.
         QVERIFY(view.isBuilding());
-        QVERIFY(!documentText(view).contains(u"Part 2999"_qs));
+        QVERIFY(!documentText(view).contains(u"Part 19999"_qs));
         QVERIFY(documentText(view).contains(u"Part 1"_qs));
         view.verticalScrollBar()->setValue(300);
         QVERIFY(finished.wait(30000));
@@ -335,7 +336,7 @@ private slots:
     void newMarkdownWhileBuildingReplacesTheBuild()
     {
         QString markdown;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 20000; ++i)
             markdown +=
                 QStringLiteral("Paragraph %1 with **strong** text.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n")
                     .arg(i);
