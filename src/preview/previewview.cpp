@@ -87,6 +87,8 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
 
 PreviewView::~PreviewView()
 {
+    // The image cursors go before their document leaves for the other thread.
+    m_images->resetPending();
     discardBuild();
     m_discardThread.quit();
     m_discardThread.wait();
@@ -212,8 +214,9 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     m_restoreScroll = verticalScrollBar()->value();
     m_sliceTimer.stop();
     m_restoreTimer.stop();
-    discardBuild();
+    // The image cursors go before their document leaves for the other thread.
     m_images->resetPending();
+    discardBuild();
     m_images->setDocumentFile(documentFile);
     m_images->setMaxWidth(imageWidthLimit());
     const auto nodes = std::make_shared<std::vector<MarkdownNode>>(MarkdownParser::parse(markdown));
