@@ -232,14 +232,11 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     }
     showDocument(first);
     m_lastSeenScroll = verticalScrollBar()->value();
+    restoreScroll();
     if (whole) {
-        m_building = false;
-        restoreScroll();
         emit buildFinished();
         return;
     }
-    restoreScroll();
-    m_building = true;
     m_images->resetPending();
     m_pending = newDocument();
     m_images->setDocument(m_pending);
@@ -259,7 +256,6 @@ void PreviewView::showPendingDocument()
     discardLater(m_builder->releaseNodes());
     m_builder.reset();
     showDocument(std::exchange(m_pending, nullptr));
-    m_building = false;
     if (keep) {
         m_restoreScroll = -1;
         bar->setMaximum(std::max(bar->maximum(), offset));
@@ -314,7 +310,7 @@ void PreviewView::restoreScroll()
         m_restoreScroll = -1; // moved by someone else: their offset wins
     if (m_restoreScroll == bar->value())
         m_restoreScroll = -1;
-    if (m_restoreScroll >= 0 && !m_building) {
+    if (m_restoreScroll >= 0 && !isBuilding()) {
         // Going there at once would lay out everything above it in one go: the
         // layout first gets there in short steps.
         layoutSomeMore();
@@ -333,7 +329,7 @@ void PreviewView::restoreScroll()
 
 void PreviewView::buildSlice()
 {
-    if (!m_building || !m_builder)
+    if (!isBuilding())
         return;
     if (m_builder->buildSome(kSliceMs)) {
         showPendingDocument();
@@ -344,7 +340,7 @@ void PreviewView::buildSlice()
 
 void PreviewView::finishBuild()
 {
-    if (!m_building || !m_builder)
+    if (!isBuilding())
         return;
     m_sliceTimer.stop();
     m_builder->buildAll();

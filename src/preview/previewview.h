@@ -36,7 +36,7 @@ public:
     // Rebuilds the document from Markdown. The first slice is built at once, the
     // rest on later turns of the event loop; buildFinished() tells when it is whole.
     void setMarkdown(const QString &markdown, const std::optional<QString> &documentFile);
-    bool isBuilding() const { return m_building; }
+    bool isBuilding() const { return m_builder != nullptr; }
     // Builds whatever is left now.
     void finishBuild();
 
@@ -114,7 +114,6 @@ private:
     QList<QRectF> m_highlightRects;
     QTimer m_sliceTimer;
     QTimer m_restoreTimer;
-    bool m_building = false;
     // The offset to keep across a rebuild, applied once the document is tall enough
     // unless someone else moved the view meanwhile (m_lastSeenScroll tells).
     int m_restoreScroll = -1;
