@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 using namespace quillory;
 
@@ -47,8 +48,16 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 double parseAndBuild(const QString &markdown, double *parseMs, double *cpuMs)
 {
+    const long faultsStart = minorFaults();
     const double cpuStart = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
@@ -59,6 +68,8 @@ double parseAndBuild(const QString &markdown, double *parseMs, double *cpuMs)
     builder.start(std::move(nodes));
     builder.buildAll();
     *cpuMs = threadCpuMs() - cpuStart;
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("  %ld page faults\n", minorFaults() - faultsStart);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -123,7 +134,7 @@ int main(int argc, char **argv)
         std::vector<double> totals;
         std::vector<double> parses;
         std::vector<double> cpus;
-        for (int i = 0; i < (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY") ? 1 : 5); ++i) {
+        for (int i = 0; i < 5; ++i) {
             double parse = 0;
             double cpu = 0;
             totals.push_back(parseAndBuild(markdown, &parse, &cpu));

@@ -27,6 +27,15 @@ QTextCharFormat withPixelSize(QTextCharFormat format, int pixels)
     return format;
 }
 
+QTextCharFormat monospace(const QTextCharFormat &format)
+{
+    QTextCharFormat code = withPixelSize(format, PreviewStyle::kCodeSize);
+    code.setFontFamilies({QStringLiteral("monospace")});
+    code.setFontStyleHint(QFont::TypeWriter);
+    code.setFontFixedPitch(true);
+    return code;
+}
+
 } // namespace
 
 PreviewDocumentBuilder::PreviewDocumentBuilder(QTextDocument *document, PreviewStyle style)
@@ -34,6 +43,64 @@ PreviewDocumentBuilder::PreviewDocumentBuilder(QTextDocument *document, PreviewS
 {
     m_baseFormat = withPixelSize(QTextCharFormat(), PreviewStyle::kBodySize);
     m_baseFormat.setForeground(m_style.text);
+    m_baseStyle = {m_baseFormat, m_nextStyleKey++};
+    for (int level = 1; level <= 6; ++level) {
+        QTextCharFormat heading = withPixelSize(m_baseFormat, PreviewStyle::kHeadingSizes[level - 1]);
+        heading.setFontWeight(QFont::Bold);
+        m_headingStyles.push_back({heading, m_nextStyleKey++});
+    }
+    m_codeBlockFormat = monospace(m_baseFormat);
+    // A cell's format is also the char format of its first block: it carries the
+    // body font too.
+    m_tableCellFormat.setLeftPadding(12);
+    m_tableCellFormat.setRightPadding(12);
+    m_tableCellFormat.setTopPadding(8);
+    m_tableCellFormat.setBottomPadding(8);
+    m_tableCellFormat.setBottomBorder(0.5);
+    m_tableCellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    m_tableCellFormat.setBottomBorderBrush(Qt::black);
+    m_tableCellFormat.merge(m_baseFormat);
+}
+
+const PreviewDocumentBuilder::Styled &PreviewDocumentBuilder::headingStyle(int level)
+{
+    return m_headingStyles[size_t(std::clamp(level, 1, 6) - 1)];
+}
+
+QTextCharFormat PreviewDocumentBuilder::applyStyle(QTextCharFormat format, InlineStyle style,
+                                                   const PreviewStyle &colors)
+{
+    switch (style) {
+    case InlineStyle::Strong:
+        format.setFontWeight(QFont::Bold);
+        break;
+    case InlineStyle::Emphasis:
+        format.setFontItalic(true);
+        break;
+    case InlineStyle::Strike:
+        format.setFontStrikeOut(true);
+        break;
+    case InlineStyle::Code:
+        format = monospace(format);
+        format.setBackground(colors.codeBackground);
+        break;
+    case InlineStyle::Superscript:
+        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        break;
+    }
+    return format;
+}
+
+PreviewDocumentBuilder::Styled PreviewDocumentBuilder::derived(const Styled &outer, InlineStyle style)
+{
+    if (outer.key == 0)
+        return {applyStyle(outer.format, style, m_style), 0};
+    const quint64 key = (quint64(outer.key) << 8) | quint64(style);
+    auto it = m_derivedStyles.find(key);
+    if (it == m_derivedStyles.end())
+        it = m_derivedStyles.emplace(key, Styled{applyStyle(outer.format, style, m_style), m_nextStyleKey++})
+                 .first;
+    return it->second;
 }
 
 QTextCharFormat PreviewDocumentBuilder::baseCharFormat() const
@@ -176,34 +243,36 @@ void PreviewDocumentBuilder::buildAll()
     }
 }
 
-QTextBlockFormat PreviewDocumentBuilder::paragraphFormat(const Context &context) const
+QTextBlockFormat PreviewDocumentBuilder::paragraphFormat(const Context &context)
 {
+    for (const auto &known : m_paragraphFormats) {
+        if (known.indent == context.indent && known.left == context.left && known.box == context.box)
+            return known.format;
+    }
     QTextBlockFormat format;
     format.setBottomMargin(8);
     format.setIndent(context.indent);
     format.setLeftMargin(context.left);
     if (context.box)
         format.setProperty(kBoxKindProperty, context.box);
-    return format;
+    m_paragraphFormats.push_back({context.indent, context.left, context.box, format});
+    return m_paragraphFormats.back().format;
 }
 
-void PreviewDocumentBuilder::newBlock(Context &context, const QTextBlockFormat &blockFormat,
+void PreviewDocumentBuilder::newBlock(Context &context, QTextBlockFormat blockFormat,
                                       const QTextCharFormat &charFormat)
 {
+    if (!m_pendingMarker.isEmpty()) {
+        // The first block of a list item carries the item's marker.
+        blockFormat.setProperty(kListMarkerProperty, m_pendingMarker);
+        m_pendingMarker.clear();
+    }
     if (context.fresh) {
         m_cursor.setBlockFormat(blockFormat);
-        // Merged, not set: the first block of a table cell carries the cell's format.
-        m_cursor.mergeBlockCharFormat(charFormat);
+        m_cursor.setBlockCharFormat(charFormat);
         context.fresh = false;
     } else {
         m_cursor.insertBlock(blockFormat, charFormat);
-    }
-    if (!m_pendingMarker.isEmpty()) {
-        // The first block of a list item carries the item's marker.
-        QTextBlockFormat itemFormat = m_cursor.blockFormat();
-        itemFormat.setProperty(kListMarkerProperty, m_pendingMarker);
-        m_cursor.setBlockFormat(itemFormat);
-        m_pendingMarker.clear();
     }
 }
 
@@ -212,7 +281,7 @@ void PreviewDocumentBuilder::newBlock(Context &context, const QTextBlockFormat &
 void PreviewDocumentBuilder::settlePendingItem(Context &context)
 {
     if (!m_pendingMarker.isEmpty())
-        newBlock(context, paragraphFormat(context), baseCharFormat());
+        newBlock(context, paragraphFormat(context), m_baseFormat);
 }
 
 void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context)
@@ -229,9 +298,9 @@ void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes,
         QTextBlockFormat format = paragraphFormat(context);
         if (!m_pendingMarker.isEmpty())
             format.setBottomMargin(4);
-        newBlock(context, format, baseCharFormat());
+        newBlock(context, format, m_baseFormat);
         for (size_t k = i; k < end; ++k)
-            buildInline(nodes[k], baseCharFormat());
+            buildInline(nodes[k], m_baseStyle);
         i = end - 1;
     }
 }
@@ -245,8 +314,8 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
             text.chop(1);
         if (text.isEmpty())
             return;
-        newBlock(context, paragraphFormat(context), baseCharFormat());
-        insertText(text, baseCharFormat());
+        newBlock(context, paragraphFormat(context), m_baseFormat);
+        insertText(text, m_baseFormat);
         return;
     }
     const QString &tag = node.tag;
@@ -254,8 +323,8 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         QTextBlockFormat format = paragraphFormat(context);
         if (!m_pendingMarker.isEmpty())
             format.setBottomMargin(4);
-        newBlock(context, format, baseCharFormat());
-        buildInlines(node.children, baseCharFormat());
+        newBlock(context, format, m_baseFormat);
+        buildInlines(node.children, m_baseStyle);
     } else if (tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1] >= QLatin1Char('1') &&
                tag[1] <= QLatin1Char('6')) {
         const int level = tag[1].digitValue();
@@ -263,10 +332,9 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         format.setHeadingLevel(level);
         format.setTopMargin(level <= 2 ? 12 : 8);
         format.setBottomMargin(level <= 2 ? 10 : 8);
-        QTextCharFormat charFormat = withPixelSize(baseCharFormat(), PreviewStyle::kHeadingSizes[level - 1]);
-        charFormat.setFontWeight(QFont::Bold);
-        newBlock(context, format, charFormat);
-        buildInlines(node.children, charFormat);
+        const Styled &heading = headingStyle(level);
+        newBlock(context, format, heading.format);
+        buildInlines(node.children, heading);
     } else if (tag == u"pre") {
         buildBox(node, BoxKind::Code, context);
     } else if (tag == u"blockquote") {
@@ -284,16 +352,15 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         buildBlocks(node.children, context);
     } else {
         // Unknown block-level element: its content, as a paragraph.
-        newBlock(context, paragraphFormat(context), baseCharFormat());
-        buildInlines(node.children, baseCharFormat());
+        newBlock(context, paragraphFormat(context), m_baseFormat);
+        buildInlines(node.children, m_baseStyle);
     }
 }
 
-void PreviewDocumentBuilder::buildInlines(const std::vector<MarkdownNode> &nodes,
-                                          const QTextCharFormat &format)
+void PreviewDocumentBuilder::buildInlines(const std::vector<MarkdownNode> &nodes, const Styled &style)
 {
     for (const auto &node : nodes)
-        buildInline(node, format);
+        buildInline(node, style);
 }
 
 void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharFormat &format)
@@ -317,58 +384,52 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
     m_cursor.insertText(lines, format);
 }
 
-void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const QTextCharFormat &format)
+void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled &style)
 {
     if (node.isText()) {
-        insertText(node.text, format);
+        insertText(node.text, style.format);
         return;
     }
     const QString &tag = node.tag;
-    QTextCharFormat inner = format;
     if (tag == u"strong") {
-        inner.setFontWeight(QFont::Bold);
+        buildInlines(node.children, derived(style, InlineStyle::Strong));
     } else if (tag == u"em") {
-        inner.setFontItalic(true);
+        buildInlines(node.children, derived(style, InlineStyle::Emphasis));
     } else if (tag == u"del") {
-        inner.setFontStrikeOut(true);
+        buildInlines(node.children, derived(style, InlineStyle::Strike));
+    } else if (tag == u"sup") {
+        buildInlines(node.children, derived(style, InlineStyle::Superscript));
     } else if (tag == u"code") {
-        inner = withPixelSize(inner, PreviewStyle::kCodeSize);
-        inner.setFontFamilies({QStringLiteral("monospace")});
-        inner.setFontStyleHint(QFont::TypeWriter);
-        inner.setFontFixedPitch(true);
-        inner.setBackground(m_style.codeBackground);
-        insertText(node.textContent(), inner);
-        return;
+        insertText(node.textContent(), derived(style, InlineStyle::Code).format);
     } else if (tag == u"a") {
-        inner.setAnchor(true);
-        inner.setAnchorHref(node.attribute(QStringLiteral("href")));
-        inner.setForeground(m_style.link);
+        // Formats under a link carry its target, so they are not kept.
+        Styled link{style.format, 0};
+        link.format.setAnchor(true);
+        link.format.setAnchorHref(node.attribute(QStringLiteral("href")));
+        link.format.setForeground(m_style.link);
         const QString title = node.attribute(QStringLiteral("title"));
         if (!title.isEmpty())
-            inner.setToolTip(title);
+            link.format.setToolTip(title);
+        buildInlines(node.children, link);
     } else if (tag == u"br") {
-        m_cursor.insertText(QString(kLineSeparator), format);
-        return;
+        m_cursor.insertText(QString(kLineSeparator), style.format);
     } else if (tag == u"img") {
         if (m_imageHandler) {
-            m_imageHandler(m_cursor, node, format);
+            m_imageHandler(m_cursor, node, style.format);
         } else {
             const QString alt = node.attribute(QStringLiteral("alt"));
             insertText(alt.isEmpty() ? QStringLiteral("image not found") : alt,
-                       placeholderFormat(format, m_style.placeholderText));
+                       placeholderFormat(style.format, m_style.placeholderText));
         }
-        return;
     } else if (tag == u"input") {
         QTextBlockFormat blockFormat = m_cursor.blockFormat();
         blockFormat.setMarker(node.hasAttribute(QStringLiteral("checked"))
                                   ? QTextBlockFormat::MarkerType::Checked
                                   : QTextBlockFormat::MarkerType::Unchecked);
         m_cursor.setBlockFormat(blockFormat);
-        return;
-    } else if (tag == u"sup") {
-        inner.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    } else {
+        buildInlines(node.children, style);
     }
-    buildInlines(node.children, inner);
 }
 
 void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &context, size_t firstItem,
@@ -416,18 +477,14 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
         QString text = node.textContent();
         if (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
-        QTextCharFormat code = withPixelSize(baseCharFormat(), PreviewStyle::kCodeSize);
-        code.setFontFamilies({QStringLiteral("monospace")});
-        code.setFontStyleHint(QFont::TypeWriter);
-        code.setFontFixedPitch(true);
         inner.left = context.left + context.indent * m_document->indentWidth() + kCodePaddingX;
         QTextBlockFormat format = paragraphFormat(inner);
         format.setIndent(0);
         format.setRightMargin(kCodePaddingX);
         format.setTopMargin(kCodePaddingY);
         format.setBottomMargin(kCodePaddingY + 8);
-        newBlock(context, format, code);
-        insertText(text, code);
+        newBlock(context, format, m_codeBlockFormat);
+        insertText(text, m_codeBlockFormat);
     } else {
         inner.left = context.left + context.indent * m_document->indentWidth() + kQuotePadding;
         inner.indent = 0;
@@ -491,47 +548,29 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
         QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
     if (context.fresh)
         makeSpacer();
-    QTextTable *textTable = m_cursor.insertTable(int(rows.size()), columns, format);
+    // Every cell has the same format (padding, the line under its row, the body
+    // font). Setting it cell by cell was slow: it is set on one row, and the rows
+    // inserted before that row copy its first cell's format.
+    QTextTable *textTable = m_cursor.insertTable(1, columns, format);
+    for (int c = 0; c < columns; ++c)
+        textTable->cellAt(0, c).setFormat(m_tableCellFormat);
+    if (rows.size() > 1)
+        textTable->insertRows(0, int(rows.size()) - 1);
 
+    const Styled head = derived(m_baseStyle, InlineStyle::Strong);
     for (int r = 0; r < int(rows.size()); ++r) {
         int c = 0;
         for (const auto &cell : rows[size_t(r)].row->children) {
             if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) || c >= columns)
                 continue;
-            QTextTableCell textCell = textTable->cellAt(r, c++);
-            QTextTableCellFormat cellFormat = textCell.format().toTableCellFormat();
-            cellFormat.setLeftPadding(12);
-            cellFormat.setRightPadding(12);
-            cellFormat.setTopPadding(8);
-            cellFormat.setBottomPadding(8);
-            cellFormat.setBottomBorder(0.5);
-            cellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            cellFormat.setBottomBorderBrush(Qt::black);
-            textCell.setFormat(cellFormat);
-            m_cursor = textCell.firstCursorPosition();
-            QTextBlockFormat blockFormat;
+            m_cursor.setPosition(textTable->cellAt(r, c++).firstPosition());
             const QString align = cell.attribute(QStringLiteral("align"));
-            if (align == u"center")
-                blockFormat.setAlignment(Qt::AlignHCenter);
-            else if (align == u"right")
-                blockFormat.setAlignment(Qt::AlignRight);
-            QTextCharFormat charFormat = baseCharFormat();
-            if (cell.tag == u"th")
-                charFormat.setFontWeight(QFont::Bold);
-            Context inner;
-            inner.fresh = true;
-            inner.topLevelText = false;
-            newBlock(inner, blockFormat, charFormat);
-            buildInlines(cell.children, charFormat);
-        }
-        // Cells the row does not have still get the row line.
-        for (; c < columns; ++c) {
-            QTextTableCell textCell = textTable->cellAt(r, c);
-            QTextTableCellFormat cellFormat = textCell.format().toTableCellFormat();
-            cellFormat.setBottomBorder(0.5);
-            cellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            cellFormat.setBottomBorderBrush(Qt::black);
-            textCell.setFormat(cellFormat);
+            if (align == u"center" || align == u"right") {
+                QTextBlockFormat blockFormat;
+                blockFormat.setAlignment(align == u"center" ? Qt::AlignHCenter : Qt::AlignRight);
+                m_cursor.setBlockFormat(blockFormat);
+            }
+            buildInlines(cell.children, cell.tag == u"th" ? head : m_baseStyle);
         }
     }
     leaveTable(textTable, context);
@@ -560,7 +599,7 @@ void PreviewDocumentBuilder::buildRule(Context &context)
     QTextBlockFormat format = paragraphFormat(context);
     format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                        QTextLength(QTextLength::PercentageLength, 100));
-    newBlock(context, format, baseCharFormat());
+    newBlock(context, format, m_baseFormat);
 }
 
 } // namespace quillory

@@ -7,10 +7,12 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTableCellFormat>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTextFrame;
@@ -120,14 +122,28 @@ private:
         bool ruleOnly = false;
     };
 
+    // A char format for inline content and the key under which formats derived from
+    // it are kept (0: not kept, as under a link, whose format holds its target).
+    // Building a format anew for every run of styled text, and having the document
+    // compare it against its own, was a large part of the build.
+    struct Styled
+    {
+        QTextCharFormat format;
+        quint32 key = 0;
+    };
+    enum class InlineStyle : quint8 { Strong = 1, Emphasis, Strike, Code, Superscript };
+    Styled derived(const Styled &outer, InlineStyle style);
+    static QTextCharFormat applyStyle(QTextCharFormat format, InlineStyle style, const PreviewStyle &colors);
+    const Styled &headingStyle(int level);
+
     void planSteps();
     void planList(const MarkdownNode &list);
     void buildStep(const Step &step);
     void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context);
     void buildBlock(const MarkdownNode &node, Context &context);
-    void newBlock(Context &context, const QTextBlockFormat &blockFormat, const QTextCharFormat &charFormat);
-    void buildInlines(const std::vector<MarkdownNode> &nodes, const QTextCharFormat &format);
-    void buildInline(const MarkdownNode &node, const QTextCharFormat &format);
+    void newBlock(Context &context, QTextBlockFormat blockFormat, const QTextCharFormat &charFormat);
+    void buildInlines(const std::vector<MarkdownNode> &nodes, const Styled &style);
+    void buildInline(const MarkdownNode &node, const Styled &style);
     void insertText(const QString &text, const QTextCharFormat &format);
     void buildList(const MarkdownNode &list, Context &context, size_t firstItem = 0,
                    size_t endItem = SIZE_MAX);
@@ -137,7 +153,7 @@ private:
     void settlePendingItem(Context &context);
     void leaveTable(QTextTable *table, Context &context);
     void makeSpacer();
-    QTextBlockFormat paragraphFormat(const Context &context) const;
+    QTextBlockFormat paragraphFormat(const Context &context);
 
     QPointer<QTextDocument> m_document;
     PreviewStyle m_style;
@@ -153,9 +169,23 @@ private:
     bool m_editOpen = false;
     // Set while a list item waits for its first block: that block gets this marker.
     QString m_pendingMarker;
-    // Formats reused for every run of text: equal formats are looked up by value in
-    // the document, and a shared copy keeps that cheap.
+    // Formats reused for every run of text and every block: equal formats are looked
+    // up by value in the document, and a shared copy keeps that cheap.
     QTextCharFormat m_baseFormat;
+    QTextCharFormat m_codeBlockFormat;
+    QTextTableCellFormat m_tableCellFormat;
+    Styled m_baseStyle;
+    std::unordered_map<quint64, Styled> m_derivedStyles;
+    std::vector<Styled> m_headingStyles;
+    quint32 m_nextStyleKey = 1;
+    struct ParagraphFormat
+    {
+        int indent;
+        qreal left;
+        int box;
+        QTextBlockFormat format;
+    };
+    std::vector<ParagraphFormat> m_paragraphFormats;
 };
 
 } // namespace quillory
