@@ -1,5 +1,8 @@
 // bench_preview [SIZE...]: figures of the rendered view for generated documents.
-//   parse+build  parse the Markdown and build the whole preview document (median of 5)
+//   parse+build  parse the Markdown and build the whole preview document, as the view
+//                does: the parse runs on a worker thread and hands the nodes over as
+//                they are finished (median of 5); then, for reference, the parse and
+//                the build one after the other on this thread
 //   redraw       setMarkdown on a shown view until its first screen is painted, as
 //                when switching from edit to view mode (median of 5)
 //   first screen reading the file, parsing, building the first slice and painting
@@ -11,6 +14,7 @@
 #include "docgen.h"
 
 #include "app/startup.h"
+#include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
 #include "preview/previewview.h"
@@ -55,22 +59,36 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-double parseAndBuild(const QString &markdown, double *parseMs, double *cpuMs)
+// Parse and build as the view does; returns the wall time. `cpuMs` is the processor
+// time of this thread.
+double parseAndBuild(const QString &markdown, double *cpuMs)
 {
     const long faultsStart = minorFaults();
     const double cpuStart = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
-    auto nodes = MarkdownParser::parse(markdown);
-    *parseMs = timer.nsecsElapsed() / 1e6;
     QTextDocument document;
     PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
-    builder.start(std::move(nodes));
+    builder.start(MarkdownDocument::parseInBackground(markdown));
     builder.buildAll();
     *cpuMs = threadCpuMs() - cpuStart;
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
         std::printf("  %ld page faults\n", minorFaults() - faultsStart);
     return timer.nsecsElapsed() / 1e6;
+}
+
+// The parse, then the build, on this thread; returns the time of each.
+std::pair<double, double> parseThenBuild(const QString &markdown)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto nodes = MarkdownParser::parse(markdown);
+    const double parse = timer.nsecsElapsed() / 1e6;
+    QTextDocument document;
+    PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+    builder.start(std::move(nodes));
+    builder.buildAll();
+    return {parse, timer.nsecsElapsed() / 1e6 - parse};
 }
 
 // True while Qt still lays the shown document out in the background (its step
@@ -132,17 +150,20 @@ int main(int argc, char **argv)
         std::printf("== %s (%lld bytes)\n", qPrintable(sizeText), static_cast<long long>(size));
 
         std::vector<double> totals;
-        std::vector<double> parses;
         std::vector<double> cpus;
+        std::vector<double> parses;
+        std::vector<double> builds;
         for (int i = 0; i < 5; ++i) {
-            double parse = 0;
             double cpu = 0;
-            totals.push_back(parseAndBuild(markdown, &parse, &cpu));
-            parses.push_back(parse);
+            totals.push_back(parseAndBuild(markdown, &cpu));
             cpus.push_back(cpu);
+            const auto [parse, build] = parseThenBuild(markdown);
+            parses.push_back(parse);
+            builds.push_back(build);
         }
-        std::printf("parse+build      %8.1f ms (parse %.1f ms), processor time %.1f ms\n", median(totals),
-                    median(parses), median(cpus));
+        std::printf("parse+build      %8.1f ms, processor time of this thread %.1f ms\n", median(totals),
+                    median(cpus));
+        std::printf("  one after the other: parse %.1f ms, build %.1f ms\n", median(parses), median(builds));
         if (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY"))
             continue;
 

@@ -4,6 +4,7 @@
 #include <cmark-gfm.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 
@@ -67,7 +68,9 @@ QString plainText(cmark_node *root)
 class TreeBuilder
 {
 public:
-    std::vector<MarkdownNode> build(cmark_node *document)
+    // Hands the top-level nodes to `sink` as they are finished; false when the sink
+    // stopped it.
+    bool build(cmark_node *document, const MarkdownParser::Sink &sink)
     {
         MarkdownNode root = MarkdownNode::makeElement(QStringLiteral("#document"));
         m_stack.clear();
@@ -80,10 +83,13 @@ public:
             cmark_node *node = cmark_iter_get_node(iter.get());
             if (node == document)
                 continue;
-            if (event == CMARK_EVENT_ENTER)
+            if (event == CMARK_EVENT_ENTER) {
+                if (m_stack.size() == 1 && !handOver(root.children, sink))
+                    return false;
                 enter(node, iter.get());
-            else if (event == CMARK_EVENT_EXIT)
+            } else if (event == CMARK_EVENT_EXIT) {
                 close(node);
+            }
         }
         if (!m_footnotes.children.empty()) {
             MarkdownNode section = MarkdownNode::makeElement(QStringLiteral("section"));
@@ -91,7 +97,7 @@ public:
             section.children.push_back(std::move(m_footnotes));
             root.children.push_back(std::move(section));
         }
-        return std::move(root.children);
+        return sink(std::move(root.children), true);
     }
 
 private:
@@ -107,6 +113,24 @@ private:
     };
 
     MarkdownNode &target() { return *m_stack.back().target; }
+
+    // Between two top-level nodes: everything built so far is finished, except a
+    // last text node, which the next raw HTML block may still extend.
+    static bool handOver(std::vector<MarkdownNode> &nodes, const MarkdownParser::Sink &sink)
+    {
+        const size_t finished = nodes.size() - ((!nodes.empty() && nodes.back().isText()) ? 1 : 0);
+        if (finished == 0)
+            return true;
+        std::vector<MarkdownNode> batch;
+        if (finished == nodes.size()) {
+            batch.swap(nodes);
+        } else {
+            batch.reserve(finished);
+            std::move(nodes.begin(), nodes.begin() + qsizetype(finished), std::back_inserter(batch));
+            nodes.erase(nodes.begin(), nodes.begin() + qsizetype(finished));
+        }
+        return sink(std::move(batch), false);
+    }
 
     void close(cmark_node *node)
     {
@@ -498,6 +522,19 @@ std::vector<MarkdownNode> MarkdownParser::parse(const QString &markdown)
 
 std::vector<MarkdownNode> MarkdownParser::parse(const QByteArray &utf8)
 {
+    std::vector<MarkdownNode> nodes;
+    parse(utf8, [&nodes](std::vector<MarkdownNode> &&finished, bool) {
+        if (nodes.empty())
+            nodes.swap(finished);
+        else
+            std::move(finished.begin(), finished.end(), std::back_inserter(nodes));
+        return true;
+    });
+    return nodes;
+}
+
+void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink)
+{
     cmark_gfm_core_extensions_ensure_registered();
     const int options = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8;
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(options));
@@ -508,10 +545,12 @@ std::vector<MarkdownNode> MarkdownParser::parse(const QByteArray &utf8)
     const QByteArray text = defuseAmplifiedTables(utf8);
     cmark_parser_feed(parser.get(), text.constData(), size_t(text.size()));
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
-    if (!document)
-        return {};
+    if (!document) {
+        sink({}, true);
+        return;
+    }
     TreeBuilder builder;
-    return builder.build(document.get());
+    builder.build(document.get(), sink);
 }
 
 } // namespace quillory

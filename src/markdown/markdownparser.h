@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace quillory {
@@ -20,6 +21,13 @@ public:
     // The top-level nodes of the document, in order.
     static std::vector<MarkdownNode> parse(const QString &markdown);
     static std::vector<MarkdownNode> parse(const QByteArray &utf8);
+
+    // Receives the top-level nodes in order, a batch at a time, as each one is
+    // finished; `last` with the final batch. Returning false stops the parse.
+    using Sink = std::function<bool(std::vector<MarkdownNode> &&finished, bool last)>;
+    // The same parse, handing the nodes over as it goes. The sink gets the last
+    // batch before the parser's own tree is freed.
+    static void parse(const QByteArray &utf8, const Sink &sink);
 };
 
 } // namespace quillory

@@ -2,5 +2,7 @@
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdownnode.h
   ${CMAKE_CURRENT_LIST_DIR}/markdownnode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markdowndocument.h
+  ${CMAKE_CURRENT_LIST_DIR}/markdowndocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownparser.h
   ${CMAKE_CURRENT_LIST_DIR}/markdownparser.cpp)

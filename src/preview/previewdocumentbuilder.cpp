@@ -127,7 +127,7 @@ QString PreviewDocumentBuilder::readableText(QString text)
 
 void PreviewDocumentBuilder::start(std::vector<MarkdownNode> nodes)
 {
-    start(std::make_shared<std::vector<MarkdownNode>>(std::move(nodes)));
+    start(std::make_shared<MarkdownDocument>(std::move(nodes)));
 }
 
 void PreviewDocumentBuilder::start(Nodes nodes)
@@ -137,11 +137,12 @@ void PreviewDocumentBuilder::start(Nodes nodes)
         m_editOpen = false;
     }
     m_nodes = std::move(nodes);
+    m_steps.clear();
     m_next = 0;
+    m_planned = 0;
     m_boxes.clear();
     m_listDepth = 0;
     m_pendingMarker.clear();
-    planSteps();
     if (!m_document)
         return;
     m_document->clear();
@@ -166,6 +167,9 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
         m_next = 0;
         return true;
     }
+    // Waiting for the parser's first pass is not part of the budget.
+    if (m_next >= m_steps.size())
+        planMore();
     QElapsedTimer timer;
     timer.start();
     if (!m_editOpen) {
@@ -173,7 +177,7 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
         m_editOpen = true;
     }
     do {
-        if (m_next >= m_steps.size())
+        if (m_next >= m_steps.size() && !planMore())
             break;
         buildStep(m_steps[m_next++]);
     } while (timer.elapsed() < budgetMs);
@@ -196,27 +200,39 @@ PreviewDocumentBuilder::Nodes PreviewDocumentBuilder::releaseNodes()
     return std::exchange(m_nodes, nullptr);
 }
 
-void PreviewDocumentBuilder::planSteps()
+bool PreviewDocumentBuilder::isDone() const
 {
-    m_steps.clear();
+    return m_next >= m_steps.size() && (!m_nodes || (m_planned >= m_nodes->size() && m_nodes->isComplete()));
+}
+
+// Plans the nodes the parser has handed over since, waiting for some when there are
+// none yet. False when everything is built.
+bool PreviewDocumentBuilder::planMore()
+{
     if (!m_nodes)
-        return;
-    m_steps.reserve(m_nodes->size());
-    for (const auto &node : *m_nodes) {
-        if (node.is(QLatin1String("ul")) || node.is(QLatin1String("ol"))) {
-            planList(node);
-        } else if (node.is(QLatin1String("section"))) {
-            // The footnotes: a rule, then their list (often the longest of a document).
-            m_steps.push_back({&node, 0, 0, true});
-            for (const auto &child : node.children) {
-                if (child.is(QLatin1String("ol")) || child.is(QLatin1String("ul")))
-                    planList(child);
-                else
-                    m_steps.push_back({&child});
-            }
-        } else {
-            m_steps.push_back({&node});
+        return false;
+    if (m_planned >= m_nodes->size())
+        m_nodes->fetch(true);
+    for (; m_planned < m_nodes->size(); ++m_planned)
+        planNode(m_nodes->at(m_planned));
+    return m_next < m_steps.size();
+}
+
+void PreviewDocumentBuilder::planNode(const MarkdownNode &node)
+{
+    if (node.is(QLatin1String("ul")) || node.is(QLatin1String("ol"))) {
+        planList(node);
+    } else if (node.is(QLatin1String("section"))) {
+        // The footnotes: a rule, then their list (often the longest of a document).
+        m_steps.push_back({&node, 0, 0, true});
+        for (const auto &child : node.children) {
+            if (child.is(QLatin1String("ol")) || child.is(QLatin1String("ul")))
+                planList(child);
+            else
+                m_steps.push_back({&child});
         }
+    } else {
+        m_steps.push_back({&node});
     }
 }
 

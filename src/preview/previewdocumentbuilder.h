@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markdown/markdowndocument.h"
 #include "markdown/markdownnode.h"
 #include "preview/previewstyle.h"
 
@@ -72,18 +73,20 @@ public:
 
     void setImageHandler(ImageHandler handler) { m_imageHandler = std::move(handler); }
 
-    using Nodes = std::shared_ptr<std::vector<MarkdownNode>>;
+    using Nodes = std::shared_ptr<MarkdownDocument>;
 
     // Clears the document and prepares to build these nodes.
     void start(std::vector<MarkdownNode> nodes);
-    // The same for a tree that several builds share.
+    // The same for a document that several builds share, or one still being parsed.
     void start(Nodes nodes);
     // Builds top-level nodes until `budgetMs` milliseconds have passed (at least
-    // one node). True when everything is built. The tree is kept until the builder
-    // goes or releaseNodes() takes it.
+    // one node). True when everything is built. A node the parser has not handed
+    // over yet is waited for: that is the parser's first pass over the text, after
+    // which it makes nodes faster than they are built. The tree is kept until the
+    // builder goes or releaseNodes() takes it.
     bool buildSome(int budgetMs);
     void buildAll();
-    bool isDone() const { return m_next >= m_steps.size(); }
+    bool isDone() const;
     // For a document nobody looks at until it is whole: the build is one edit, so Qt
     // scans the document's frames (tables) once at the end instead of after every
     // slice, which grows slow on long documents. Set before start().
@@ -136,7 +139,8 @@ private:
     static QTextCharFormat applyStyle(QTextCharFormat format, InlineStyle style, const PreviewStyle &colors);
     const Styled &headingStyle(int level);
 
-    void planSteps();
+    bool planMore();
+    void planNode(const MarkdownNode &node);
     void planList(const MarkdownNode &list);
     void buildStep(const Step &step);
     void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context);
@@ -162,6 +166,7 @@ private:
     Nodes m_nodes;
     std::vector<Step> m_steps;
     size_t m_next = 0;
+    size_t m_planned = 0; // top-level nodes planned into steps
     Context m_root;
     std::vector<Box> m_boxes;
     int m_listDepth = 0;

@@ -1,6 +1,6 @@
 #include "preview/previewview.h"
 
-#include "markdown/markdownparser.h"
+#include "markdown/markdowndocument.h"
 #include "preview/previewimages.h"
 
 #include <QAbstractEventDispatcher>
@@ -140,7 +140,7 @@ void PreviewView::discardLater(PreviewDocumentBuilder::Nodes nodes)
     // freed here, a little at a time.
     if (!nodes || nodes.use_count() > 1)
         return;
-    for (auto &node : *nodes)
+    for (auto &node : nodes->takeNodes())
         m_freeLater.push_back(std::move(node));
     nodes.reset();
     if (!m_freeTimer.isActive())
@@ -219,7 +219,9 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     discardBuild();
     m_images->setDocumentFile(documentFile);
     m_images->setMaxWidth(imageWidthLimit());
-    const auto nodes = std::make_shared<std::vector<MarkdownNode>>(MarkdownParser::parse(markdown));
+    // The tree is made on a worker thread and handed over node by node, so building
+    // starts as soon as the parser has read the text.
+    const auto nodes = MarkdownDocument::parseInBackground(markdown);
 
     QTextDocument *first = newDocument();
     m_images->setDocument(first);

@@ -1,9 +1,11 @@
+#include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace quillory;
 
@@ -37,6 +39,18 @@ QString dump(const std::vector<MarkdownNode> &nodes)
     for (const auto &node : nodes)
         parts << dumpNode(node);
     return parts.join(QLatin1Char(' '));
+}
+
+// Every node of a document parsed in the background, once the parse has ended.
+std::vector<MarkdownNode> parsedInBackground(const QString &markdown)
+{
+    const auto document = MarkdownDocument::parseInBackground(markdown);
+    while (!document->isComplete())
+        document->fetch(true);
+    std::vector<MarkdownNode> nodes;
+    for (auto &node : document->takeNodes())
+        nodes.push_back(std::move(node));
+    return nodes;
 }
 
 int maxDepth(const std::vector<MarkdownNode> &nodes, int depth = 0)
@@ -98,6 +112,9 @@ private slots:
         QTest::newRow("table without body") << u"| a |\n|---|"_qs << u"table(thead(tr(th(\"a\"))))"_qs;
         QTest::newRow("raw html kept as source")
             << u"<div>\nx\n</div>\n\na <b>y</b>"_qs << u"\"<div>\\nx\\n</div>\\n\" p(\"a <b>y</b>\")"_qs;
+        QTest::newRow("raw html blocks side by side are one text")
+            << u"a\n\n<div>x</div>\n\n<p>y</p>\n\nb"_qs
+            << u"p(\"a\") \"<div>x</div>\\n<p>y</p>\\n\" p(\"b\")"_qs;
         QTest::newRow("footnotes")
             << u"A[^z] B[^y] C[^z]\n\n[^y]: Why\n[^z]: Zed\n[^n]: never used"_qs
             << u"p(\"A\" sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\")) \" B\" "
@@ -113,6 +130,61 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, expected);
         QCOMPARE(dump(MarkdownParser::parse(markdown)), expected);
+    }
+
+    // The parse on a worker thread hands over the same tree, node by node.
+    void treeParsedInBackground_data() { tree_data(); }
+    void treeParsedInBackground()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, expected);
+        QCOMPARE(dump(parsedInBackground(markdown)), expected);
+    }
+
+    void nodesHandedOverAsTheyAreFinished()
+    {
+        QByteArray markdown;
+        for (int i = 0; i < 200; ++i)
+            markdown += "para " + QByteArray::number(i) + "\n\n- item\n- item\n\n";
+        markdown += "x[^1]\n\n[^1]: note\n";
+        std::vector<MarkdownNode> nodes;
+        int batches = 0;
+        int lastBatches = 0;
+        MarkdownParser::parse(markdown, [&](std::vector<MarkdownNode> &&finished, bool last) {
+            ++batches;
+            lastBatches += last ? 1 : 0;
+            std::move(finished.begin(), finished.end(), std::back_inserter(nodes));
+            return true;
+        });
+        QVERIFY(batches > 100);
+        QCOMPARE(lastBatches, 1);
+        QCOMPARE(dump(nodes), dump(MarkdownParser::parse(markdown)));
+        QVERIFY(nodes.back().is(QLatin1String("section")));
+
+        // A sink that says stop gets nothing more.
+        int calls = 0;
+        MarkdownParser::parse(markdown, [&](std::vector<MarkdownNode> &&, bool) { return ++calls < 3; });
+        QCOMPARE(calls, 3);
+    }
+
+    // A document given up while its parse runs: the worker stops and frees what it
+    // holds (the sanitizer build checks that nothing leaks or is used after it goes).
+    void abandonedBackgroundParse()
+    {
+        const QString markdown = u"Some *text* and a [link](x.md).\n\n- one\n- two\n\n"_qs.repeated(20000);
+        {
+            const auto dropped = MarkdownDocument::parseInBackground(markdown);
+        }
+        {
+            const auto document = MarkdownDocument::parseInBackground(markdown);
+            document->fetch(true);
+            QVERIFY(document->size() > 0);
+            const auto taken = document->takeNodes();
+            QVERIFY(!taken.empty());
+            QCOMPARE(document->size(), size_t(0));
+            QVERIFY(document->isComplete());
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
     }
 
     void textContentJoinsDescendants()

@@ -1,4 +1,5 @@
 #include "documentdump.h"
+#include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
 
@@ -181,6 +182,15 @@ private slots:
             ++slices;
         QVERIFY(slices > 10);
         QCOMPARE(testdump::dumpDocument(&document), whole);
+
+        // The same in slices from a parse on a worker thread, which hands the nodes
+        // over while the build goes on.
+        QTextDocument streamed;
+        PreviewDocumentBuilder streamBuilder(&streamed, PreviewStyle::fromScheme(ColorScheme::light()));
+        streamBuilder.start(MarkdownDocument::parseInBackground(markdown));
+        while (!streamBuilder.buildSome(0)) {
+        }
+        QCOMPARE(testdump::dumpDocument(&streamed), whole);
     }
 
     void readableTextForCopying()

@@ -1,0 +1,92 @@
+#include "markdown/markdowndocument.h"
+
+#include "markdown/markdownparser.h"
+
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+namespace quillory {
+
+// What the worker has finished and the reader has not taken yet.
+struct MarkdownDocument::Inbox
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<MarkdownNode> nodes;
+    bool ended = false;
+    bool cancelled = false;
+};
+
+MarkdownDocument::MarkdownDocument(std::vector<MarkdownNode> nodes)
+{
+    std::move(nodes.begin(), nodes.end(), std::back_inserter(m_nodes));
+}
+
+std::shared_ptr<MarkdownDocument> MarkdownDocument::parseInBackground(const QString &markdown)
+{
+    std::shared_ptr<MarkdownDocument> document(new MarkdownDocument);
+    document->m_complete = false;
+    document->m_inbox = std::make_shared<Inbox>();
+    QThreadPool::globalInstance()->start([inbox = document->m_inbox, markdown] {
+        const QByteArray utf8 = markdown.toUtf8();
+        MarkdownParser::parse(utf8, [&inbox](std::vector<MarkdownNode> &&finished, bool last) {
+            std::lock_guard lock(inbox->mutex);
+            if (inbox->cancelled)
+                return false;
+            if (inbox->nodes.empty())
+                inbox->nodes.swap(finished);
+            else
+                std::move(finished.begin(), finished.end(), std::back_inserter(inbox->nodes));
+            inbox->ended = last;
+            inbox->changed.notify_one();
+            return true;
+        });
+        // Stopped early: the reader waits for nothing more.
+        std::lock_guard lock(inbox->mutex);
+        inbox->ended = true;
+        inbox->changed.notify_one();
+    });
+    return document;
+}
+
+MarkdownDocument::~MarkdownDocument()
+{
+    stopParse();
+}
+
+void MarkdownDocument::stopParse()
+{
+    if (!m_inbox || m_complete)
+        return;
+    std::lock_guard lock(m_inbox->mutex);
+    m_inbox->cancelled = true;
+}
+
+void MarkdownDocument::fetch(bool wait)
+{
+    if (m_complete)
+        return;
+    std::vector<MarkdownNode> finished;
+    {
+        std::unique_lock lock(m_inbox->mutex);
+        if (wait)
+            m_inbox->changed.wait(lock, [this] { return !m_inbox->nodes.empty() || m_inbox->ended; });
+        finished.swap(m_inbox->nodes);
+        m_complete = m_inbox->ended && m_inbox->nodes.empty();
+    }
+    std::move(finished.begin(), finished.end(), std::back_inserter(m_nodes));
+}
+
+std::deque<MarkdownNode> MarkdownDocument::takeNodes()
+{
+    stopParse();
+    fetch(false);
+    m_complete = true;
+    return std::exchange(m_nodes, {});
+}
+
+} // namespace quillory

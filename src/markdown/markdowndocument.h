@@ -1,0 +1,53 @@
+#pragma once
+
+#include "markdown/markdownnode.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace quillory {
+
+// The top-level nodes of one Markdown document, in order. Either they are all there
+// from the start, or a parse on a worker thread hands each one over as soon as it is
+// finished, so the rendered view can start building while the rest of the tree is
+// still being made (and the parser's own tree is freed over there, too).
+//
+// Used from the thread that made it; only the parse runs elsewhere. Nodes keep
+// their addresses once handed over.
+class MarkdownDocument
+{
+public:
+    explicit MarkdownDocument(std::vector<MarkdownNode> nodes);
+    static std::shared_ptr<MarkdownDocument> parseInBackground(const QString &markdown);
+    // A parse still running is told to stop; its worker frees what it holds.
+    ~MarkdownDocument();
+
+    MarkdownDocument(const MarkdownDocument &) = delete;
+    MarkdownDocument &operator=(const MarkdownDocument &) = delete;
+
+    // The nodes handed over so far.
+    size_t size() const { return m_nodes.size(); }
+    const MarkdownNode &at(size_t index) const { return m_nodes[index]; }
+    // True once every node has been handed over.
+    bool isComplete() const { return m_complete; }
+    // Takes over the nodes the parse has finished since the last call. With `wait`,
+    // first waits until there is at least one or the parse has ended.
+    void fetch(bool wait);
+    // Stops the parse and hands over the nodes themselves (to be freed a few at a
+    // time); the document is empty afterwards.
+    std::deque<MarkdownNode> takeNodes();
+
+private:
+    MarkdownDocument() = default;
+    void stopParse();
+
+    struct Inbox;
+    std::shared_ptr<Inbox> m_inbox;
+    std::deque<MarkdownNode> m_nodes;
+    bool m_complete = true;
+};
+
+} // namespace quillory
