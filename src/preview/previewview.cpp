@@ -254,10 +254,18 @@ void PreviewView::showPendingDocument()
     QScrollBar *bar = verticalScrollBar();
     const int offset = bar->value();
     const bool keep = m_restoreScroll < 0 || offset != m_lastSeenScroll;
+    // So is a selection made in it.
+    const QTextCursor selected = textCursor();
     m_shownBoxes = m_builder->boxes();
     discardLater(m_builder->releaseNodes());
     m_builder.reset();
     showDocument(std::exchange(m_pending, nullptr));
+    if (selected.hasSelection()) {
+        QTextCursor kept(document());
+        kept.setPosition(selected.anchor());
+        kept.setPosition(selected.position(), QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+    }
     if (keep) {
         m_restoreScroll = -1;
         bar->setMaximum(std::max(bar->maximum(), offset));

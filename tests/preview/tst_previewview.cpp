@@ -316,14 +316,25 @@ private slots:
         view.show();
         QSignalSpy finished(&view, &PreviewView::buildFinished);
         view.setMarkdown(markdown, std::nullopt);
-        // The first part shows at once; the reader may scroll in it meanwhile.
+        // The first part shows at once; the reader may select and scroll in it
+        // meanwhile.
         QVERIFY(view.isBuilding());
         QVERIFY(!documentText(view).contains(u"Part 19999"_qs));
         QVERIFY(documentText(view).contains(u"Part 1"_qs));
+        QTextCursor selection(view.document());
+        selection.setPosition(3);
+        selection.setPosition(40, QTextCursor::KeepAnchor);
+        view.setTextCursor(selection);
+        const std::optional<QString> selected = view.selectionText();
+        QVERIFY(selected && selected->contains(u"Some text"_qs));
+        QSignalSpy selectionChanges(&view, &PreviewView::selectionTextChanged);
         view.verticalScrollBar()->setValue(300);
         QVERIFY(finished.wait(30000));
         QVERIFY(!view.isBuilding());
         QCOMPARE(view.verticalScrollBar()->value(), 300);
+        QCOMPARE(view.selectionText(), selected);
+        QVERIFY(selectionChanges.isEmpty() ||
+                selectionChanges.last().at(0).value<std::optional<QString>>() == selected);
 
         // The whole document, as one uninterrupted build makes it.
         QTextDocument whole;
