@@ -78,6 +78,11 @@ void tuneMemoryAllocator()
     // Keep up to 256 MB of freed heap for reuse.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    // Small freed blocks are not merged with their neighbours at once but kept in
+    // "fast bins", all merged later in one go when a large block is freed. After the
+    // parse thread frees its tree, that one go took the window 150 ms. The per-thread
+    // caches still make small blocks fast.
+    mallopt(M_MXFAST, 0);
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 
+#include <chrono>
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
@@ -16,7 +17,7 @@ struct MarkdownDocument::Inbox
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<MarkdownNode> nodes;
+    std::deque<MarkdownNode> nodes;
     bool ended = false;
     bool cancelled = false;
 };
@@ -37,10 +38,7 @@ std::shared_ptr<MarkdownDocument> MarkdownDocument::parseInBackground(const QStr
             std::lock_guard lock(inbox->mutex);
             if (inbox->cancelled)
                 return false;
-            if (inbox->nodes.empty())
-                inbox->nodes.swap(finished);
-            else
-                std::move(finished.begin(), finished.end(), std::back_inserter(inbox->nodes));
+            std::move(finished.begin(), finished.end(), std::back_inserter(inbox->nodes));
             inbox->ended = last;
             inbox->changed.notify_one();
             return true;
@@ -66,25 +64,27 @@ void MarkdownDocument::stopParse()
     m_inbox->cancelled = true;
 }
 
-void MarkdownDocument::fetch(bool wait)
+void MarkdownDocument::fetch(int waitMs, size_t most)
 {
     if (m_complete)
         return;
-    std::vector<MarkdownNode> finished;
-    {
-        std::unique_lock lock(m_inbox->mutex);
-        if (wait)
-            m_inbox->changed.wait(lock, [this] { return !m_inbox->nodes.empty() || m_inbox->ended; });
-        finished.swap(m_inbox->nodes);
-        m_complete = m_inbox->ended && m_inbox->nodes.empty();
-    }
-    std::move(finished.begin(), finished.end(), std::back_inserter(m_nodes));
+    std::unique_lock lock(m_inbox->mutex);
+    const auto ready = [this] { return !m_inbox->nodes.empty() || m_inbox->ended; };
+    if (waitMs == kWaitForever)
+        m_inbox->changed.wait(lock, ready);
+    else if (waitMs > 0)
+        m_inbox->changed.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
+    auto &inbox = m_inbox->nodes;
+    const auto end = inbox.begin() + qsizetype(std::min(most, inbox.size()));
+    std::move(inbox.begin(), end, std::back_inserter(m_nodes));
+    inbox.erase(inbox.begin(), end);
+    m_complete = m_inbox->ended && inbox.empty();
 }
 
 std::deque<MarkdownNode> MarkdownDocument::takeNodes()
 {
     stopParse();
-    fetch(false);
+    fetch(0, SIZE_MAX);
     m_complete = true;
     return std::exchange(m_nodes, {});
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -33,9 +34,12 @@ public:
     const MarkdownNode &at(size_t index) const { return m_nodes[index]; }
     // True once every node has been handed over.
     bool isComplete() const { return m_complete; }
-    // Takes over the nodes the parse has finished since the last call. With `wait`,
-    // first waits until there is at least one or the parse has ended.
-    void fetch(bool wait);
+    // Takes over up to `most` of the nodes the parse has finished since. When there
+    // are none yet, first waits up to `waitMs` milliseconds (kWaitForever: until
+    // there is one or the parse has ended). A few at a time keeps each call short:
+    // moving many thousands of nodes at once stalls the reader's thread.
+    static constexpr int kWaitForever = -1;
+    void fetch(int waitMs, size_t most = 256);
     // Stops the parse and hands over the nodes themselves (to be freed a few at a
     // time); the document is empty afterwards.
     std::deque<MarkdownNode> takeNodes();

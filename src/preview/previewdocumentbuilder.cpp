@@ -167,9 +167,11 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
         m_next = 0;
         return true;
     }
-    // Waiting for the parser's first pass is not part of the budget.
+    // Before the first node the parser reads the whole text; that wait is not part
+    // of the budget. Later the parser stays ahead, and a slice waits for it at most
+    // for what is left of its budget.
     if (m_next >= m_steps.size())
-        planMore();
+        planMore(m_steps.empty() ? MarkdownDocument::kWaitForever : budgetMs);
     QElapsedTimer timer;
     timer.start();
     if (!m_editOpen) {
@@ -177,7 +179,7 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
         m_editOpen = true;
     }
     do {
-        if (m_next >= m_steps.size() && !planMore())
+        if (m_next >= m_steps.size() && !planMore(std::max(0, budgetMs - int(timer.elapsed()))))
             break;
         buildStep(m_steps[m_next++]);
     } while (timer.elapsed() < budgetMs);
@@ -205,14 +207,14 @@ bool PreviewDocumentBuilder::isDone() const
     return m_next >= m_steps.size() && (!m_nodes || (m_planned >= m_nodes->size() && m_nodes->isComplete()));
 }
 
-// Plans the nodes the parser has handed over since, waiting for some when there are
-// none yet. False when everything is built.
-bool PreviewDocumentBuilder::planMore()
+// Plans the nodes the parser has handed over since, waiting up to `waitMs` for some
+// when there are none yet. False when there is nothing (yet) to build.
+bool PreviewDocumentBuilder::planMore(int waitMs)
 {
     if (!m_nodes)
         return false;
     if (m_planned >= m_nodes->size())
-        m_nodes->fetch(true);
+        m_nodes->fetch(waitMs);
     for (; m_planned < m_nodes->size(); ++m_planned)
         planNode(m_nodes->at(m_planned));
     return m_next < m_steps.size();

@@ -79,11 +79,11 @@ public:
     void start(std::vector<MarkdownNode> nodes);
     // The same for a document that several builds share, or one still being parsed.
     void start(Nodes nodes);
-    // Builds top-level nodes until `budgetMs` milliseconds have passed (at least
-    // one node). True when everything is built. A node the parser has not handed
-    // over yet is waited for: that is the parser's first pass over the text, after
-    // which it makes nodes faster than they are built. The tree is kept until the
-    // builder goes or releaseNodes() takes it.
+    // Builds top-level nodes until `budgetMs` milliseconds have passed. True when
+    // everything is built. The first call waits for the parser's first pass over the
+    // text; after that the parser makes nodes faster than they are built, and a call
+    // waits for it at most for its budget. The tree is kept until the builder goes
+    // or releaseNodes() takes it.
     bool buildSome(int budgetMs);
     void buildAll();
     bool isDone() const;
@@ -139,7 +139,7 @@ private:
     static QTextCharFormat applyStyle(QTextCharFormat format, InlineStyle style, const PreviewStyle &colors);
     const Styled &headingStyle(int level);
 
-    bool planMore();
+    bool planMore(int waitMs);
     void planNode(const MarkdownNode &node);
     void planList(const MarkdownNode &list);
     void buildStep(const Step &step);

@@ -154,11 +154,10 @@ void PreviewView::freeSome()
     while (!m_freeLater.empty() && timer.elapsed() < 5) {
         MarkdownNode node = std::move(m_freeLater.back());
         m_freeLater.pop_back();
-        // A node with many children (the footnotes) hands them on first.
-        if (node.children.size() > 64) {
-            for (auto &child : node.children)
-                m_freeLater.push_back(std::move(child));
-        }
+        // Children are handed on first, so no single node takes long: the footnotes
+        // are one "section" holding one list of thousands of items.
+        for (auto &child : node.children)
+            m_freeLater.push_back(std::move(child));
     }
     if (m_freeLater.empty())
         std::vector<MarkdownNode>().swap(m_freeLater);
@@ -307,8 +306,10 @@ void PreviewView::layoutSomeMore()
     m_laidOutHeight = doc->documentLayout()->blockBoundingRect(block).bottom();
     m_layoutPosition = block.position() + block.length();
     const qint64 elapsed = timer.elapsed();
+    // Steps grow slowly and stay small: text that lays out fast may be followed by
+    // tables that take ten times as long.
     if (elapsed < kLayoutStepMs / 2)
-        m_layoutStepChars = std::min(m_layoutStepChars * 2, 400'000);
+        m_layoutStepChars = std::min(m_layoutStepChars * 3 / 2, 32'000);
     else if (elapsed > kLayoutStepMs)
         m_layoutStepChars = std::max(500, int(m_layoutStepChars * kLayoutStepMs / elapsed));
 }

@@ -46,7 +46,7 @@ std::vector<MarkdownNode> parsedInBackground(const QString &markdown)
 {
     const auto document = MarkdownDocument::parseInBackground(markdown);
     while (!document->isComplete())
-        document->fetch(true);
+        document->fetch(MarkdownDocument::kWaitForever);
     std::vector<MarkdownNode> nodes;
     for (auto &node : document->takeNodes())
         nodes.push_back(std::move(node));
@@ -161,6 +161,16 @@ private slots:
         QCOMPARE(dump(nodes), dump(MarkdownParser::parse(markdown)));
         QVERIFY(nodes.back().is(QLatin1String("section")));
 
+        // In the background, a few at a time.
+        const auto document = MarkdownDocument::parseInBackground(QString::fromUtf8(markdown));
+        size_t had = 0;
+        while (!document->isComplete()) {
+            document->fetch(MarkdownDocument::kWaitForever, 64);
+            QVERIFY(document->size() - had <= 64);
+            had = document->size();
+        }
+        QCOMPARE(document->size(), nodes.size());
+
         // A sink that says stop gets nothing more.
         int calls = 0;
         MarkdownParser::parse(markdown, [&](std::vector<MarkdownNode> &&, bool) { return ++calls < 3; });
@@ -177,7 +187,7 @@ private slots:
         }
         {
             const auto document = MarkdownDocument::parseInBackground(markdown);
-            document->fetch(true);
+            document->fetch(MarkdownDocument::kWaitForever);
             QVERIFY(document->size() > 0);
             const auto taken = document->takeNodes();
             QVERIFY(!taken.empty());
