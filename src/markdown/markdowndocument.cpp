@@ -43,7 +43,7 @@ std::shared_ptr<MarkdownDocument> MarkdownDocument::parseInBackground(const QStr
             inbox->changed.notify_one();
             return true;
         });
-        // Stopped early: the reader waits for nothing more.
+        // Ended, stopped by the reader, or refused by cmark-gfm: nothing more comes.
         std::lock_guard lock(inbox->mutex);
         inbox->ended = true;
         inbox->changed.notify_one();
