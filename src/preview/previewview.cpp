@@ -253,16 +253,20 @@ void PreviewView::showPendingDocument()
     QScrollBar *bar = verticalScrollBar();
     const int offset = bar->value();
     const bool keep = m_restoreScroll < 0 || offset != m_lastSeenScroll;
-    // So is a selection made in it.
-    const QTextCursor selected = textCursor();
+    // So is a selection made in it. Only its offsets are kept: the shown document
+    // goes to the freeing thread, and no cursor may still point into it.
+    const auto [anchor, position] = [this] {
+        const QTextCursor selected = textCursor();
+        return std::pair{selected.anchor(), selected.position()};
+    }();
     m_shownBoxes = m_builder->boxes();
     discardLater(m_builder->releaseNodes());
     m_builder.reset();
     showDocument(std::exchange(m_pending, nullptr));
-    if (selected.hasSelection()) {
+    if (anchor != position) {
         QTextCursor kept(document());
-        kept.setPosition(selected.anchor());
-        kept.setPosition(selected.position(), QTextCursor::KeepAnchor);
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
         setTextCursor(kept);
     }
     if (keep) {
