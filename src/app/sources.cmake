@@ -6,5 +6,6 @@ target_sources(quillory_core PRIVATE
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/appwindow.h ${CMAKE_CURRENT_LIST_DIR}/appwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windowsizememory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowsizememory.h ${CMAKE_CURRENT_LIST_DIR}/windowsizememory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/detachedtask.h
   ${CMAKE_CURRENT_LIST_DIR}/startup.h ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)

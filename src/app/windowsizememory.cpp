@@ -1,40 +1,51 @@
-// The screen's window-size memory: one settings write 400 ms after the user stops
-// resizing, only for a normal window, and only when the size really changed.
+#include "app/windowsizememory.h"
+
 #include "app/appwindow.h"
 #include "app/themeservice.h"
-#include "editor/markdowneditorscreenstate.h"
+
+#include <QTimer>
 
 #include <cmath>
 
 namespace quillory {
 
-void MarkdownEditorScreenState::scheduleWindowSizeSave()
+WindowSizeMemory::WindowSizeMemory(AppWindow *window, QObject *parent)
+    : QObject(parent), m_window(window), m_timer(new QTimer(this))
 {
-    if (!m_windowSizeSaveTimer) {
-        m_windowSizeSaveTimer = new QTimer(this);
-        m_windowSizeSaveTimer->setSingleShot(true);
-        m_windowSizeSaveTimer->setInterval(400);
-        connect(m_windowSizeSaveTimer, &QTimer::timeout, this,
-                &MarkdownEditorScreenState::persistWindowSizeIfChanged);
-    }
-    m_windowSizeSaveTimer->start(); // restarts a pending delay
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kDelayMs);
+    connect(m_timer, &QTimer::timeout, this, &WindowSizeMemory::persistIfChanged);
 }
 
-void MarkdownEditorScreenState::persistWindowSizeIfChanged()
+void WindowSizeMemory::loadStoredSize()
 {
-    if (m_window->isMaximized() || m_window->isFullScreen())
+    m_lastSaved = ThemeService::instance().loadWindowSizeNow();
+}
+
+void WindowSizeMemory::schedule()
+{
+    m_timer->start(); // restarts a pending delay
+}
+
+void WindowSizeMemory::stop()
+{
+    m_timer->stop();
+}
+
+void WindowSizeMemory::persistIfChanged()
+{
+    if (m_window->isMaximizedOrFullScreen())
         return;
     // std::round rounds halves away from zero.
     const QSizeF size(std::round(double(m_window->width())), std::round(double(m_window->height())));
-    if (!m_lastSavedWindowSize)
-        m_lastSavedWindowSize = ThemeService::instance().loadWindowSizeNow();
-    if (m_lastSavedWindowSize) {
-        const QSizeF reference(std::round(m_lastSavedWindowSize->width()),
-                               std::round(m_lastSavedWindowSize->height()));
+    if (!m_lastSaved)
+        m_lastSaved = ThemeService::instance().loadWindowSizeNow();
+    if (m_lastSaved) {
+        const QSizeF reference(std::round(m_lastSaved->width()), std::round(m_lastSaved->height()));
         if (reference == size)
             return;
     }
-    m_lastSavedWindowSize = size;
+    m_lastSaved = size;
     ThemeService::instance().saveWindowSizeNow(size);
 }
 

@@ -1,8 +1,6 @@
 #include "documents/dialogservice.h"
 
-#include "documents/fileservice.h"
 #include "documents/modaldialog.h"
-#include "editor/markdowneditorscreenstate.h"
 #include "platform/platform.h"
 
 #include <QDate>
@@ -27,10 +25,10 @@ QCoro::Task<> runConfirm(DialogService::ConfirmAction confirm, QPointer<QDialog>
     co_await confirm(dialog);
 }
 
-ModalDialog *makeDialog(MarkdownEditorScreenState *parent, const QString &title, bool backdropCloses,
+ModalDialog *makeDialog(QWidget *parent, const ColorScheme &scheme, const QString &title, bool backdropCloses,
                         QWidget *focus)
 {
-    auto *dialog = new ModalDialog(parent, parent->scheme(), backdropCloses);
+    auto *dialog = new ModalDialog(parent, scheme, backdropCloses);
     dialog->setTitleText(title);
     dialog->setFocusReturn(focus);
     return dialog;
@@ -45,17 +43,24 @@ QCoro::Task<int> answerOf(ModalDialog *dialog)
 
 } // namespace
 
-void DialogService::showError(MarkdownEditorScreenState *parent, const QString &message, QWidget *focus)
+void showError(QWidget *parent, const ColorScheme &scheme, const QString &message, QWidget *focus)
 {
-    ModalDialog *dialog = makeDialog(parent, QStringLiteral("Error"), true, focus);
+    ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("Error"), true, focus);
     dialog->setBodyText(message);
     dialog->addButton(QStringLiteral("OK"), 0, true);
     dialog->present();
 }
 
-void DialogService::showConfirmation(MarkdownEditorScreenState *parent, QWidget *focus, ConfirmAction confirm)
+void DialogService::showError(QWidget *parent, const ColorScheme &scheme, const QString &message,
+                              QWidget *focus)
 {
-    ModalDialog *dialog = makeDialog(parent, QStringLiteral("New File"), true, focus);
+    quillory::showError(parent, scheme, message, focus);
+}
+
+void DialogService::showConfirmation(QWidget *parent, const ColorScheme &scheme, QWidget *focus,
+                                     ConfirmAction confirm)
+{
+    ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("New File"), true, focus);
     dialog->setBodyText(QStringLiteral("This will clear the current Markdown content. Proceed?"));
     dialog->addButton(QStringLiteral("OK"), 0, false, false);
     dialog->addButton(QStringLiteral("Cancel"), 1, true);
@@ -66,44 +71,30 @@ void DialogService::showConfirmation(MarkdownEditorScreenState *parent, QWidget 
     dialog->present();
 }
 
-QCoro::Task<UnsavedChangesAction> DialogService::showUnsavedChangesDialog(MarkdownEditorScreenState *parent,
-                                                                          QString phrase, QString text,
-                                                                          FileService &fileService,
-                                                                          QWidget *focus, SaveAsAction saveAs,
-                                                                          UpdateStateAction updateState)
+QCoro::Task<UnsavedChangesAction> DialogService::showUnsavedChangesDialog(QWidget *parent,
+                                                                          const ColorScheme &scheme,
+                                                                          QString phrase, QWidget *focus)
 {
-    QPointer<MarkdownEditorScreenState> screen(parent);
-    QPointer<QWidget> focusHandle(focus);
-    ModalDialog *dialog = makeDialog(parent, QStringLiteral("Unsaved Changes"), true, focus);
+    ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("Unsaved Changes"), true, focus);
     dialog->setBodyText(QStringLiteral("You have unsaved changes. Save before ") + phrase +
                         QStringLiteral("?"));
     dialog->addButton(QStringLiteral("Save"), int(UnsavedChangesAction::Save), false);
     dialog->addButton(QStringLiteral("Discard"), int(UnsavedChangesAction::Discard), false);
     dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true);
     const int answer = co_await answerOf(dialog);
-    if (answer != int(UnsavedChangesAction::Save))
-        co_return answer == int(UnsavedChangesAction::Discard) ? UnsavedChangesAction::Discard
-                                                               : UnsavedChangesAction::Cancel;
-
-    const auto saved = co_await fileService.saveFile(text);
-    if (saved.isLeft()) {
-        if (screen)
-            showError(screen, saved.leftValue(), focusHandle);
-        co_return UnsavedChangesAction::Cancel;
-    }
-    if (!saved.rightValue()) {
-        const bool wrote = co_await saveAs();
-        co_return wrote ? UnsavedChangesAction::Save : UnsavedChangesAction::Cancel;
-    }
-    co_await updateState(text, saved.rightValue(), false);
-    co_return UnsavedChangesAction::Save;
+    if (answer == int(UnsavedChangesAction::Save))
+        co_return UnsavedChangesAction::Save;
+    if (answer == int(UnsavedChangesAction::Discard))
+        co_return UnsavedChangesAction::Discard;
+    co_return UnsavedChangesAction::Cancel;
 }
 
-QCoro::Task<UnsavedChangesAction>
-DialogService::showUnsavedChangesMultiDialog(MarkdownEditorScreenState *parent, QString phrase, int count,
-                                             QWidget *focus)
+QCoro::Task<UnsavedChangesAction> DialogService::showUnsavedChangesMultiDialog(QWidget *parent,
+                                                                               const ColorScheme &scheme,
+                                                                               QString phrase, int count,
+                                                                               QWidget *focus)
 {
-    ModalDialog *dialog = makeDialog(parent, QStringLiteral("Unsaved Changes"), true, focus);
+    ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("Unsaved Changes"), true, focus);
     dialog->setBodyText(QStringLiteral("You have unsaved changes in %1 %2. Save all before %3?")
                             .arg(QString::number(count),
                                  count == 1 ? QStringLiteral("document") : QStringLiteral("documents"),
@@ -120,9 +111,9 @@ DialogService::showUnsavedChangesMultiDialog(MarkdownEditorScreenState *parent, 
 }
 
 QCoro::Task<ExternalFileChangeAction>
-DialogService::showExternalFileChangedDialog(MarkdownEditorScreenState *parent, QWidget *focus)
+DialogService::showExternalFileChangedDialog(QWidget *parent, const ColorScheme &scheme, QWidget *focus)
 {
-    ModalDialog *dialog = makeDialog(parent, QStringLiteral("File Changed on Disk"), false, focus);
+    ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("File Changed on Disk"), false, focus);
     dialog->setBodyText(
         QStringLiteral("This file was modified outside Quillory while you were editing.\n\n"
                        "Reload the file from disk, or save your current version and overwrite "
@@ -139,9 +130,9 @@ DialogService::showExternalFileChangedDialog(MarkdownEditorScreenState *parent, 
 }
 
 QCoro::Task<ExternalViewFileChangeAction>
-DialogService::showExternalFileChangedViewDialog(MarkdownEditorScreenState *parent, QWidget *focus)
+DialogService::showExternalFileChangedViewDialog(QWidget *parent, const ColorScheme &scheme, QWidget *focus)
 {
-    ModalDialog *dialog = makeDialog(parent, QStringLiteral("File Changed on Disk"), false, focus);
+    ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("File Changed on Disk"), false, focus);
     dialog->setBodyText(
         QStringLiteral("This file was modified outside Quillory while you were viewing it.\n\n"
                        "Reload the file from disk?"));
@@ -172,9 +163,8 @@ QString DialogService::aboutText(int year)
     return text;
 }
 
-void DialogService::showAbout(MarkdownEditorScreenState *parent, QWidget *focus)
+void DialogService::showAbout(QWidget *parent, const ColorScheme &scheme, QWidget *focus)
 {
-    const ColorScheme &scheme = parent->scheme();
     auto *dialog = new ModalDialog(parent, scheme, true);
     dialog->setWindowTitle(QStringLiteral("About Quillory"));
     dialog->setFocusReturn(focus);

@@ -1,19 +1,21 @@
-// The screen's document commands: open, save, save as, new, the quit roads with
-// the leave guard, the history moves, and the error and About dialogs.
-#include "editor/markdowneditorscreenstate.h"
+#include "documents/documentflows.h"
 
 #include "app/appwindow.h"
+#include "app/detachedtask.h"
+#include "documents/documentsession.h"
+#include "documents/externalchangemonitor.h"
 #include "documents/leaveguard.h"
 #include "platform/platform.h"
+#include "preview/previewlinks.h"
+#include "print/printservice.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QDir>
+#include <QGuiApplication>
 #include <QSessionManager>
-
-#include <algorithm>
+#include <QTimer>
+#include <QWidget>
 
 namespace quillory {
 
@@ -22,30 +24,29 @@ namespace {
 const QString kSaving = QStringLiteral("Saving...");
 const QString kSaved = QStringLiteral("Saved");
 const QString kSaveFailed = QStringLiteral("Save failed");
-
-// The "OK" of the New File confirmation: install the empty document, then close
-// the confirmation and hand the keyboard to the editor.
-QCoro::Task<> installNewDocument(QPointer<MarkdownEditorScreenState> screen, QPointer<QDialog> dialog)
-{
-    if (!screen)
-        co_return;
-    co_await screen->updateState(QString(), std::nullopt, true, HistoryMode::Reset);
-    if (!screen || !screen->isVisible())
-        co_return;
-    if (dialog)
-        dialog->accept();
-    QTimer::singleShot(0, screen, [screen] {
-        if (QPlainTextEdit *editor = screen->editorWidget())
-            editor->setFocus(Qt::OtherFocusReason);
-    });
-}
+const QString kQuitting = QStringLiteral("quitting");
 
 } // namespace
 
-void MarkdownEditorScreenState::startDocuments()
+DocumentFlows::DocumentFlows(Host &host, DocumentSession &session, ExternalChangeMonitor &monitor,
+                             QObject *parent)
+    : QObject(parent), m_host(host), m_session(session), m_monitor(monitor)
 {
-    m_fileService.setDialogParent(this);
-    connect(m_window, &AppWindow::closeRequested, this, [this] { onWindowClose(); });
+    connect(&m_monitor, &ExternalChangeMonitor::changedOnDisk, this,
+            [this] { startDetached(answerExternalChange()); });
+}
+
+DocumentFlows::~DocumentFlows() = default;
+
+template<typename F> void DocumentFlows::afterNextFrame(F &&step)
+{
+    QTimer::singleShot(0, this, std::forward<F>(step));
+}
+
+void DocumentFlows::connectExitRequests(AppWindow *window)
+{
+    connect(window, &AppWindow::closeRequested, this,
+            [this] { startDetached(leave(LeaveRoad::CloseButton)); });
 #if QT_CONFIG(sessionmanager)
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (m_isClosing || !hasUnsavedWork())
@@ -56,7 +57,7 @@ void MarkdownEditorScreenState::startDocuments()
             return;
         }
         // The session manager wants its answer before this handler returns.
-        const bool mayExit = QCoro::waitFor(onExitRequested());
+        const bool mayExit = QCoro::waitFor(leave(LeaveRoad::SystemExit));
         manager.release();
         if (!mayExit)
             manager.cancel();
@@ -64,240 +65,159 @@ void MarkdownEditorScreenState::startDocuments()
 #endif
 }
 
-QWidget *MarkdownEditorScreenState::editorFocusNode() const
+void DocumentFlows::showError(const QString &message, QWidget *returnFocus)
 {
-    return editorWidget();
+    quillory::showError(m_host.screenWidget(), m_host.colorScheme(), message, returnFocus);
 }
 
-void MarkdownEditorScreenState::modeFocus()
+void DocumentFlows::showAbout()
 {
-    afterNextFrame([this] {
-        QWidget *target = m_isPreviewMode ? screenFocusNode() : editorFocusNode();
-        if (target)
-            target->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-bool MarkdownEditorScreenState::isSaving() const
-{
-    return m_isSaving;
-}
-
-QString MarkdownEditorScreenState::saveMessage() const
-{
-    return m_saveMessage.value_or(QString());
-}
-
-bool MarkdownEditorScreenState::canGoBack() const
-{
-    return m_history.canGoBack();
-}
-
-bool MarkdownEditorScreenState::canGoForward() const
-{
-    return m_history.canGoForward();
-}
-
-void MarkdownEditorScreenState::setSaving(bool saving)
-{
-    if (m_isSaving == saving)
-        return;
-    m_isSaving = saving;
-    emit isSavingChanged(saving);
-}
-
-void MarkdownEditorScreenState::setSaveMessage(std::optional<QString> message)
-{
-    const bool changed = m_saveMessage != message;
-    m_saveMessage = std::move(message);
-    if (!m_saveMessageTimer) {
-        m_saveMessageTimer = new QTimer(this);
-        m_saveMessageTimer->setSingleShot(true);
-        m_saveMessageTimer->setInterval(2000);
-        connect(m_saveMessageTimer, &QTimer::timeout, this, [this] { setSaveMessage(std::nullopt); });
-    }
-    m_saveMessageTimer->stop();
-    if (m_saveMessage)
-        m_saveMessageTimer->start();
-    if (changed)
-        emit saveMessageChanged(saveMessage());
-}
-
-QCoro::Task<> MarkdownEditorScreenState::showError(QString message, QWidget *returnFocus)
-{
-    m_dialogService.showError(this, message, returnFocus);
-    co_return;
-}
-
-void MarkdownEditorScreenState::showAboutDialog()
-{
-    m_dialogService.showAbout(this, screenFocusNode());
-    modeFocus();
+    m_dialogs.showAbout(m_host.screenWidget(), m_host.colorScheme(), m_host.screenWidget());
+    m_host.focusModeControl();
 }
 
 // ---- Saving
 
-QCoro::Task<> MarkdownEditorScreenState::saveFileAsync()
+QCoro::Task<bool> DocumentFlows::save(SaveMode mode)
 {
-    QPointer<MarkdownEditorScreenState> self(this);
-    setSaving(true);
-    setSaveMessage(kSaving);
-    const QString text = editorText();
-    ++m_ownWrites;
-    const auto result = co_await m_fileService.saveFile(text);
-    if (!self)
-        co_return;
-    if (result.isLeft()) {
-        --m_ownWrites;
-        setSaving(false);
-        setSaveMessage(kSaveFailed);
-        showError(result.leftValue(), screenFocusNode());
-        co_return;
-    }
-    if (!result.rightValue()) {
-        --m_ownWrites;
-        setSaving(false);
-        saveAsFileAsync();
-        co_return;
-    }
-    co_await refreshKnownFileStamp();
-    if (!self)
-        co_return;
-    co_await updateState(text, result.rightValue(), false);
-    if (!self)
-        co_return;
-    --m_ownWrites;
-    setSaving(false);
-    setSaveMessage(kSaved);
-    modeFocus();
-}
-
-void MarkdownEditorScreenState::saveFile()
-{
-    saveFileAsync();
-}
-
-QCoro::Task<bool> MarkdownEditorScreenState::saveAsFileAsync()
-{
-    QPointer<MarkdownEditorScreenState> self(this);
-    setSaving(true);
-    setSaveMessage(kSaving);
-    const QString text = editorText();
-    ++m_ownWrites;
-    const auto result = co_await m_fileService.saveAsFile(text);
+    QPointer<DocumentFlows> self(this);
+    m_session.setSaving(true);
+    m_session.setSaveMessage(kSaving);
+    const QString text = m_host.documentText();
+    OwnWriteScope write = m_session.ownWrite();
+    FileService &files = m_session.fileService();
+    // Two statements, not a conditional: g++ 12 destroys a conditional's awaited
+    // temporary twice.
+    Either<std::optional<QString>> result = Right<std::optional<QString>>{std::nullopt};
+    if (mode == SaveMode::Save)
+        result = co_await files.saveFile(text);
+    else
+        result = co_await files.saveAsFile(text);
     if (!self)
         co_return false;
     if (result.isLeft()) {
-        --m_ownWrites;
-        setSaving(false);
-        setSaveMessage(kSaveFailed);
-        showError(result.leftValue(), screenFocusNode());
+        write.release();
+        m_session.setSaving(false);
+        m_session.setSaveMessage(kSaveFailed);
+        showError(result.leftValue(), m_host.screenWidget());
         co_return false;
     }
     if (!result.rightValue()) {
-        --m_ownWrites;
-        setSaving(false);
-        setSaveMessage(std::nullopt);
-        modeFocus();
+        write.release();
+        m_session.setSaving(false);
+        if (mode == SaveMode::Save) {
+            // An untitled document: Save As asks where, and this save is done.
+            startDetached(save(SaveMode::SaveAs));
+            co_return false;
+        }
+        m_session.setSaveMessage(std::nullopt);
+        m_host.focusModeControl();
         co_return false;
     }
-    co_await refreshKnownFileStamp();
+    m_monitor.refreshStamp();
+    co_await m_host.updateState(text, result.rightValue(), false, HistoryMode::Replace, std::nullopt);
     if (!self)
         co_return true;
-    co_await updateState(text, result.rightValue(), false);
-    if (!self)
-        co_return true;
-    --m_ownWrites;
-    setSaving(false);
-    setSaveMessage(kSaved);
-    modeFocus();
+    write.release();
+    m_session.setSaving(false);
+    m_session.setSaveMessage(kSaved);
+    m_host.focusModeControl();
     co_return true;
-}
-
-void MarkdownEditorScreenState::saveAsFile()
-{
-    saveAsFileAsync();
 }
 
 // ---- Open and new
 
-QCoro::Task<> MarkdownEditorScreenState::openFile()
+QCoro::Task<> DocumentFlows::openFile()
 {
-    QPointer<MarkdownEditorScreenState> self(this);
+    QPointer<DocumentFlows> self(this);
     const bool mayLeave = co_await confirmLeave(QStringLiteral("opening a file"));
     if (!self || !mayLeave)
         co_return;
-    const auto result = co_await m_fileService.openFile();
+    const auto result = co_await m_session.fileService().openFile();
     if (!self)
         co_return;
     if (result.isLeft()) {
-        showError(result.leftValue(), screenFocusNode());
+        showError(result.leftValue(), m_host.screenWidget());
         co_return;
     }
     if (result.rightValue().file) {
-        co_await updateState(result.rightValue().text, result.rightValue().file, false, HistoryMode::Reset);
+        co_await m_host.updateState(result.rightValue().text, result.rightValue().file, false,
+                                    HistoryMode::Reset, std::nullopt);
         if (!self)
             co_return;
     }
-    modeFocus();
+    m_host.focusModeControl();
 }
 
-QCoro::Task<> MarkdownEditorScreenState::newFile()
+QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
 {
-    QPointer<MarkdownEditorScreenState> self(this);
-    const bool mayLeave = co_await confirmLeave(QStringLiteral("creating a new file"));
-    if (!self || !mayLeave || !isVisible())
+    QPointer<DocumentFlows> self(this);
+    const Either<FileData> loaded = co_await m_session.fileService().loadFileFromPath(path);
+    if (!self)
         co_return;
-    m_dialogService.showConfirmation(this, screenFocusNode(), [self](QPointer<QDialog> dialog) {
-        return installNewDocument(self, dialog);
-    });
+    if (loaded.isLeft()) {
+        showError(loaded.leftValue(), m_host.screenWidget());
+        co_return;
+    }
+    co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
+                                std::nullopt);
+}
+
+QCoro::Task<> DocumentFlows::newFile()
+{
+    QPointer<DocumentFlows> self(this);
+    const bool mayLeave = co_await confirmLeave(QStringLiteral("creating a new file"));
+    if (!self || !mayLeave || !m_host.isShown())
+        co_return;
+    // The confirmation's OK installs the empty document, then closes the
+    // confirmation and hands the keyboard to the editor.
+    m_dialogs.showConfirmation(m_host.screenWidget(), m_host.colorScheme(), m_host.screenWidget(),
+                               [self](QPointer<QDialog> dialog) -> QCoro::Task<> {
+                                   if (!self)
+                                       co_return;
+                                   co_await self->m_host.updateState(QString(), std::nullopt, true,
+                                                                     HistoryMode::Reset, std::nullopt);
+                                   if (!self || !self->m_host.isShown())
+                                       co_return;
+                                   if (dialog)
+                                       dialog->accept();
+                                   self->m_host.focusModeControl();
+                               });
 }
 
 // ---- Leaving
 
-QCoro::Task<> MarkdownEditorScreenState::quitApp()
+QCoro::Task<bool> DocumentFlows::leave(LeaveRoad road)
 {
-    QPointer<MarkdownEditorScreenState> self(this);
-    m_isClosing = false;
-    persistWindowSizeIfChanged();
-    const bool mayLeave = co_await confirmLeave(QStringLiteral("quitting"), false);
-    if (!self || !mayLeave)
-        co_return;
-    m_isClosing = true;
-    Platform::instance().exit(0);
-}
-
-QCoro::Task<> MarkdownEditorScreenState::onWindowClose()
-{
-    if (m_isClosing)
-        co_return;
-    QPointer<MarkdownEditorScreenState> self(this);
-    persistWindowSizeIfChanged();
-    const bool mayLeave = co_await confirmLeave(QStringLiteral("quitting"), false);
-    if (!self || !mayLeave)
-        co_return;
-    m_isClosing = true;
-    Platform::instance().exit(0);
-}
-
-QCoro::Task<bool> MarkdownEditorScreenState::onExitRequested()
-{
-    if (m_isClosing)
+    if (road == LeaveRoad::Quit)
+        m_isClosing = false;
+    else if (m_isClosing)
         co_return true;
-    co_return co_await confirmLeave(QStringLiteral("quitting"), false);
+    QPointer<DocumentFlows> self(this);
+    if (road != LeaveRoad::SystemExit)
+        m_host.persistWindowSize();
+    const bool mayLeave = co_await confirmLeave(kQuitting, false);
+    if (!self || !mayLeave)
+        co_return false;
+    if (road == LeaveRoad::SystemExit)
+        co_return true;
+    m_isClosing = true;
+    Platform::instance().exit(0);
+    co_return true;
 }
 
-bool MarkdownEditorScreenState::hasUnsavedWork()
+bool DocumentFlows::hasUnsavedWork()
 {
-    captureCurrentHistoryState();
-    return editorText() != m_savedBaseline || !m_history.dirtyEntries().isEmpty();
+    captureHistory();
+    return m_host.documentText() != m_session.savedBaseline() ||
+           !m_session.history().dirtyEntries().isEmpty();
 }
 
-QCoro::Task<bool> MarkdownEditorScreenState::confirmLeave(QString phrase, bool proceedOnSave)
+QCoro::Task<bool> DocumentFlows::confirmLeave(QString phrase, bool proceedOnSave)
 {
-    QPointer<MarkdownEditorScreenState> self(this);
-    captureCurrentHistoryState();
-    switch (LeaveGuard::question(m_history)) {
+    QPointer<DocumentFlows> self(this);
+    captureHistory();
+    switch (LeaveGuard::question(m_session.history())) {
     case LeaveGuard::Question::None:
         co_return true;
     case LeaveGuard::Question::SingleDocument:
@@ -306,9 +226,9 @@ QCoro::Task<bool> MarkdownEditorScreenState::confirmLeave(QString phrase, bool p
         break;
     }
 
-    const int count = int(m_history.dirtyEntries().size());
-    const UnsavedChangesAction action =
-        co_await m_dialogService.showUnsavedChangesMultiDialog(this, phrase, count, screenFocusNode());
+    const int count = int(m_session.history().dirtyEntries().size());
+    const UnsavedChangesAction action = co_await m_dialogs.showUnsavedChangesMultiDialog(
+        m_host.screenWidget(), m_host.colorScheme(), phrase, count, m_host.screenWidget());
     if (!self)
         co_return false;
     if (action == UnsavedChangesAction::Cancel)
@@ -316,40 +236,35 @@ QCoro::Task<bool> MarkdownEditorScreenState::confirmLeave(QString phrase, bool p
     if (action == UnsavedChangesAction::Discard)
         co_return true;
 
-    ++m_ownWrites;
-    if (const auto error = LeaveGuard::saveAll(m_history)) {
-        --m_ownWrites;
-        if (isVisible())
-            showError(*error, screenFocusNode());
+    OwnWriteScope write = m_session.ownWrite();
+    if (const auto error = LeaveGuard::saveAll(m_session.history())) {
+        if (m_host.isShown())
+            showError(*error, m_host.screenWidget());
         co_return false;
     }
-    if (m_fileService.currentFile)
-        m_savedBaseline = editorText();
-    co_await refreshKnownFileStamp();
-    if (!self)
-        co_return false;
-    --m_ownWrites;
+    if (m_session.currentFile())
+        m_session.setSavedBaseline(m_host.documentText());
+    m_monitor.refreshStamp();
     co_return proceedOnSave;
 }
 
-QCoro::Task<bool> MarkdownEditorScreenState::checkUnsavedChanges(QString phrase, bool proceedOnSave)
+QCoro::Task<bool> DocumentFlows::checkUnsavedChanges(QString phrase, bool proceedOnSave)
 {
-    if (editorText() == m_savedBaseline)
+    if (m_host.documentText() == m_session.savedBaseline())
         co_return true;
-    QPointer<MarkdownEditorScreenState> self(this);
+    QPointer<DocumentFlows> self(this);
     // The question may save; its write is the application's own.
-    ++m_ownWrites;
-    const UnsavedChangesAction action = co_await m_dialogService.showUnsavedChangesDialog(
-        this, phrase, editorText(), m_fileService, screenFocusNode(), [this] { return saveAsFileAsync(); },
-        [this](QString text, std::optional<QString> file, bool isNew) {
-            return updateState(std::move(text), std::move(file), isNew);
-        });
+    OwnWriteScope write = m_session.ownWrite();
+    const UnsavedChangesAction action = co_await m_dialogs.showUnsavedChangesDialog(
+        m_host.screenWidget(), m_host.colorScheme(), phrase, m_host.screenWidget());
     if (!self)
         co_return false;
-    --m_ownWrites;
     switch (action) {
-    case UnsavedChangesAction::Save:
-        co_return proceedOnSave;
+    case UnsavedChangesAction::Save: {
+        // An untitled document asks where first; a cancelled or failed save keeps the window.
+        const bool wrote = co_await save(m_session.currentFile() ? SaveMode::Save : SaveMode::SaveAs);
+        co_return wrote &&proceedOnSave;
+    }
     case UnsavedChangesAction::Discard:
         co_return true;
     case UnsavedChangesAction::Cancel:
@@ -358,71 +273,186 @@ QCoro::Task<bool> MarkdownEditorScreenState::checkUnsavedChanges(QString phrase,
     co_return false;
 }
 
+// ---- The file changed on disk
+
+QCoro::Task<> DocumentFlows::answerExternalChange()
+{
+    QPointer<DocumentFlows> self(this);
+    const bool inView = m_host.isPreviewMode();
+    QPointer<QWidget> focus = m_host.modeFocusWidget();
+
+    bool reload = false;
+    bool saveCurrent = false;
+    if (inView) {
+        const auto action = co_await m_dialogs.showExternalFileChangedViewDialog(m_host.screenWidget(),
+                                                                                 m_host.colorScheme(), focus);
+        reload = action == ExternalViewFileChangeAction::Reload;
+    } else {
+        const auto action = co_await m_dialogs.showExternalFileChangedDialog(m_host.screenWidget(),
+                                                                             m_host.colorScheme(), focus);
+        reload = action == ExternalFileChangeAction::Reload;
+        saveCurrent = action == ExternalFileChangeAction::SaveCurrent;
+    }
+    if (!self)
+        co_return;
+
+    if (reload) {
+        if (const std::optional<QString> current = m_session.currentFile()) {
+            const auto loaded = co_await m_session.fileService().loadFileFromPath(*current);
+            if (!self)
+                co_return;
+            if (loaded.isLeft()) {
+                showError(loaded.leftValue(), focus);
+            } else {
+                co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false,
+                                            HistoryMode::Replace, std::nullopt);
+                if (!self)
+                    co_return;
+            }
+        }
+    } else if (saveCurrent) {
+        co_await save(SaveMode::Save);
+        if (!self)
+            co_return;
+    } else {
+        afterNextFrame([focus] {
+            if (focus)
+                focus->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    m_monitor.refreshStamp();
+}
+
 // ---- History
 
-void MarkdownEditorScreenState::captureCurrentHistoryState()
+void DocumentFlows::captureHistory()
 {
-    std::optional<double> offset;
-    if (m_isPreviewMode) {
-        if (QScrollBar *bar = previewScrollBar())
-            offset = bar->value();
-    }
-    m_history.capture(editorText(), m_savedBaseline, offset);
+    m_session.history().capture(m_host.documentText(), m_session.savedBaseline(),
+                                m_host.previewScrollOffset());
 }
 
-void MarkdownEditorScreenState::applyHistoryUpdate(HistoryMode mode, const std::optional<QString> &file,
-                                                   const QString &text, const QString &savedBaseline)
+QCoro::Task<> DocumentFlows::navigateHistory(int direction)
 {
-    m_history.apply(mode, file, text, savedBaseline);
-    refreshChrome();
-}
-
-QCoro::Task<> MarkdownEditorScreenState::navigateHistory(int direction)
-{
-    if ((direction < 0 && !m_history.canGoBack()) || (direction > 0 && !m_history.canGoForward()) ||
+    DocumentHistory &history = m_session.history();
+    if ((direction < 0 && !history.canGoBack()) || (direction > 0 && !history.canGoForward()) ||
         direction == 0)
         co_return;
-    QPointer<MarkdownEditorScreenState> self(this);
-    captureCurrentHistoryState();
-    const std::optional<HistoryEntry> entry = m_history.move(direction);
+    QPointer<DocumentFlows> self(this);
+    captureHistory();
+    const std::optional<HistoryEntry> entry = history.move(direction);
     if (!entry)
         co_return;
-    refreshChrome();
-    co_await updateState(entry->text, entry->file, false, HistoryMode::None, entry->savedBaseline);
+    m_host.refreshChrome();
+    co_await m_host.updateState(entry->text, entry->file, false, HistoryMode::None, entry->savedBaseline);
     if (!self)
         co_return;
     const double offset = entry->previewScrollOffset;
     afterNextFrame([this, offset] {
-        if (m_isPreviewMode)
-            restorePreviewScrollOffset(offset);
-        QWidget *target = m_isPreviewMode ? screenFocusNode() : editorFocusNode();
-        if (target)
-            target->setFocus(Qt::OtherFocusReason);
+        if (m_host.isPreviewMode())
+            m_host.restorePreviewScrollOffset(offset);
     });
+    m_host.focusModeControl();
 }
 
-void MarkdownEditorScreenState::restorePreviewScrollOffset(double offset)
+// ---- Links
+
+QCoro::Task<> DocumentFlows::openPreviewLink(QString href)
 {
-    QScrollBar *bar = previewScrollBar();
-    if (!bar)
-        return;
-    const int wanted = int(offset);
-    bar->setValue(std::clamp(wanted, bar->minimum(), bar->maximum()));
-    if (wanted <= bar->maximum())
-        return;
-    // The preview may still be laying the document out: follow its growth for a
-    // moment, then the offset stays clamped to the end.
-    auto *follow = new QObject(this);
-    QPointer<QScrollBar> guard(bar);
-    connect(bar, &QScrollBar::rangeChanged, follow, [guard, wanted, follow](int min, int max) {
-        if (!guard)
-            return;
-        guard->setValue(std::clamp(wanted, min, max));
-        if (wanted <= max)
-            follow->deleteLater();
-    });
-    connect(bar, &QScrollBar::sliderPressed, follow, &QObject::deleteLater);
-    QTimer::singleShot(1000, follow, &QObject::deleteLater);
+    const LinkTarget target = PreviewLinks::classify(href, m_session.currentFile());
+    QWidget *screen = m_host.screenWidget();
+    switch (target.kind) {
+    case LinkTarget::Kind::Nothing:
+        co_return;
+    case LinkTarget::Kind::Invalid:
+        showError(QStringLiteral("Sorry, that link is not valid: ") + href, screen);
+        co_return;
+    case LinkTarget::Kind::Anchor:
+        m_host.scrollToAnchor(target.fragment);
+        co_return;
+    case LinkTarget::Kind::External:
+        co_await launchExternal(target.url, href);
+        co_return;
+    case LinkTarget::Kind::NeedsSavedDocument:
+        showError(QStringLiteral("Relative links only work once the document is saved to disk:\n") + href,
+                  screen);
+        co_return;
+    case LinkTarget::Kind::FileNotFound:
+        showError(QStringLiteral("Linked file not found:\n") + QDir::toNativeSeparators(target.path), screen);
+        co_return;
+    case LinkTarget::Kind::Markdown:
+        co_await openLinkedMarkdown(target.path, target.fragment);
+        co_return;
+    case LinkTarget::Kind::LocalFile:
+        co_await launchExternal(target.url, QDir::toNativeSeparators(target.path));
+        co_return;
+    case LinkTarget::Kind::Refused:
+        // Programs and launchers are never started from a document.
+        showError(QStringLiteral("Sorry, unable to open this link:\n") +
+                      QDir::toNativeSeparators(target.path),
+                  screen);
+        co_return;
+    }
+}
+
+QCoro::Task<> DocumentFlows::openLinkedMarkdown(QString file, QString anchor)
+{
+    QPointer<DocumentFlows> self(this);
+    const Either<FileData> result = co_await m_session.fileService().loadFileFromPath(file);
+    if (!self)
+        co_return;
+    if (result.isLeft()) {
+        showError(result.leftValue(), m_host.screenWidget());
+        co_return;
+    }
+    const FileData loaded = result.rightValue();
+    co_await m_host.updateState(loaded.text, loaded.file, false, HistoryMode::Push, std::nullopt);
+    if (!self)
+        co_return;
+    m_host.scrollPreviewToTop();
+    // A link written as "other.md#heading" lands on that heading.
+    if (!anchor.isEmpty())
+        afterNextFrame([this, anchor] { m_host.scrollToAnchor(anchor); });
+    m_host.focusModeControl();
+}
+
+QCoro::Task<> DocumentFlows::launchExternal(QUrl url, QString shownAs)
+{
+    if (!Platform::instance().openUrl(url))
+        showError(QStringLiteral("Sorry, unable to open this link:\n") + shownAs, m_host.screenWidget());
+    co_return;
+}
+
+// ---- Printing
+
+QCoro::Task<> DocumentFlows::printDocument()
+{
+    QPointer<DocumentFlows> self(this);
+    const bool rendered = m_host.isPreviewMode();
+    const QString title = PrintService::documentTitle(m_session.currentFile());
+    const QString text = m_host.documentText();
+    // The error dialog gives the focus back to the mode's control when it closes.
+    QPointer<QWidget> returnFocus = m_host.modeFocusWidget();
+
+    // Built once, before the dialog opens; a long document takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const PdfResult built = rendered ? PrintService::buildMarkdownDocument(text, title)
+                                     : PrintService::buildSourceDocument(text, title);
+    QGuiApplication::restoreOverrideCursor();
+
+    QString error = built.error;
+    if (built.ok()) {
+        const Platform::PrintOutcome outcome =
+            co_await Platform::instance().printPdf(m_host.screenWidget(), built.pdf, title);
+        if (!self)
+            co_return;
+        error = outcome.error;
+    }
+    if (!error.isEmpty()) {
+        // Moving the focus now would pull it out of the dialog.
+        showError(QStringLiteral("Unable to print: ") + error, returnFocus);
+        co_return;
+    }
+    m_host.restoreFocus();
 }
 
 } // namespace quillory

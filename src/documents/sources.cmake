@@ -3,9 +3,10 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/either.h
   ${CMAKE_CURRENT_LIST_DIR}/fileservice.h ${CMAKE_CURRENT_LIST_DIR}/fileservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filestamp.h ${CMAKE_CURRENT_LIST_DIR}/filestamp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/leaveguard.h ${CMAKE_CURRENT_LIST_DIR}/leaveguard.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/leaveguard.h ${CMAKE_CURRENT_LIST_DIR}/leaveguard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/documentsession.h ${CMAKE_CURRENT_LIST_DIR}/documentsession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/externalchangemonitor.h ${CMAKE_CURRENT_LIST_DIR}/externalchangemonitor.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/modaldialog.h ${CMAKE_CURRENT_LIST_DIR}/modaldialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogservice.h ${CMAKE_CURRENT_LIST_DIR}/dialogservice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/documentflows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/filemonitor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/documentflows.h ${CMAKE_CURRENT_LIST_DIR}/documentflows.cpp)

@@ -5,8 +5,9 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/turnbudget.h ${CMAKE_CURRENT_LIST_DIR}/turnbudget.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/editorpane.cpp ${CMAKE_CURRENT_LIST_DIR}/shortcuts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/navigation.cpp ${CMAKE_CURRENT_LIST_DIR}/chrome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sourcepane.h ${CMAKE_CURRENT_LIST_DIR}/sourcepane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands.h ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.h ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeeditor.h ${CMAKE_CURRENT_LIST_DIR}/codeeditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.h ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/materialicon.h ${CMAKE_CURRENT_LIST_DIR}/materialicon.cpp

@@ -8,8 +8,8 @@
 
 namespace quillory {
 
-ToolbarWidget::ToolbarWidget(Actions actions, QWidget *parent)
-    : QWidget(parent), m_actions(std::move(actions))
+ToolbarWidget::ToolbarWidget(Trigger onTrigger, QWidget *parent)
+    : QWidget(parent), m_trigger(std::move(onTrigger))
 {
     setObjectName(QStringLiteral("toolbar"));
     setAutoFillBackground(true);
@@ -18,35 +18,31 @@ ToolbarWidget::ToolbarWidget(Actions actions, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(0);
-    auto add = [&](const char *name, const std::function<void()> &action) {
-        QToolButton *b = addIconButton(QString::fromLatin1(name), action);
+    auto add = [&](const char *name) {
+        QToolButton *b = addIconButton(QString::fromLatin1(name));
         row->addWidget(b);
         return b;
     };
-    m_back = add("back", m_actions.onBack);
-    m_forward = add("forward", m_actions.onForward);
+    m_back = add("back");
+    m_forward = add("forward");
     row->addSpacing(8);
-    m_new = add("new", m_actions.onNew);
-    m_open = add("open", m_actions.onOpen);
-    m_save = add("save", m_actions.onSave);
-    m_saveAs = add("saveAs", m_actions.onSaveAs);
-    m_print = add("print", m_actions.onPrint);
+    m_new = add("new");
+    m_open = add("open");
+    m_save = add("save");
+    m_saveAs = add("saveAs");
+    m_print = add("print");
     row->addSpacing(8);
-    m_cut = add("cut", m_actions.onCut);
+    m_cut = add("cut");
     // Copy runs the preview's or the editor's copy, by mode.
-    m_copy = add("copy", [this] {
-        const auto &action = m_inputs.isPreviewMode ? m_actions.onCopyPreview : m_actions.onCopy;
-        if (action)
-            action();
-    });
-    m_paste = add("paste", m_actions.onPaste);
-    m_find = add("find", m_actions.onFind);
-    m_goToLine = add("goToLine", m_actions.onGoToLine);
+    m_copy = add("copy");
+    m_paste = add("paste");
+    m_find = add("find");
+    m_goToLine = add("goToLine");
     row->addSpacing(8);
-    m_cheatsheet = add("cheatsheet", m_actions.onCheatsheet);
-    m_theme = add("theme", m_actions.onToggleTheme);
-    m_about = add("about", m_actions.onAbout);
-    m_quit = add("quit", m_actions.onQuit);
+    m_cheatsheet = add("cheatsheet");
+    m_theme = add("theme");
+    m_about = add("about");
+    m_quit = add("quit");
     row->addStretch(1);
     row->addSpacing(8);
     m_mode = new QPushButton(this);
@@ -56,10 +52,7 @@ ToolbarWidget::ToolbarWidget(Actions actions, QWidget *parent)
     QFont label = m_mode->font();
     label.setPixelSize(14);
     m_mode->setFont(label);
-    connect(m_mode, &QPushButton::clicked, this, [this] {
-        if (m_actions.onToggleMode)
-            m_actions.onToggleMode();
-    });
+    connect(m_mode, &QPushButton::clicked, this, [this] { trigger(QStringLiteral("mode")); });
     row->addWidget(m_mode);
 
     m_back->setToolTip(QStringLiteral("Back (Ctrl+[)"));
@@ -79,7 +72,7 @@ ToolbarWidget::ToolbarWidget(Actions actions, QWidget *parent)
     setInputs(m_inputs);
 }
 
-QToolButton *ToolbarWidget::addIconButton(const QString &name, const std::function<void()> &action)
+QToolButton *ToolbarWidget::addIconButton(const QString &name)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QStringLiteral("toolbar.") + name);
@@ -87,9 +80,16 @@ QToolButton *ToolbarWidget::addIconButton(const QString &name, const std::functi
     b->setFocusPolicy(Qt::NoFocus);
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(40, 40);
-    if (action)
-        connect(b, &QToolButton::clicked, this, [action] { action(); });
+    connect(b, &QToolButton::clicked, this, [this, name] { trigger(name); });
     return b;
+}
+
+void ToolbarWidget::trigger(const QString &name)
+{
+    const CommandSpec *spec = Commands::forButton(name);
+    Q_ASSERT(spec);
+    if (spec && m_trigger)
+        m_trigger(spec->command);
 }
 
 QAbstractButton *ToolbarWidget::button(const QString &name) const
@@ -128,24 +128,14 @@ void ToolbarWidget::setInputs(const Inputs &inputs)
     const QColor c = m_inputs.foregroundColor;
     const bool edit = !m_inputs.isPreviewMode;
 
-    m_back->setEnabled(m_inputs.canGoBack && m_actions.onBack);
-    m_forward->setEnabled(m_inputs.canGoForward && m_actions.onForward);
-    m_new->setEnabled(bool(m_actions.onNew));
-    m_open->setEnabled(bool(m_actions.onOpen));
-    m_save->setEnabled(bool(m_actions.onSave));
-    m_saveAs->setEnabled(bool(m_actions.onSaveAs));
-    m_print->setEnabled(bool(m_actions.onPrint));
+    m_back->setEnabled(m_inputs.canGoBack);
+    m_forward->setEnabled(m_inputs.canGoForward);
     m_print->setToolTip(edit ? QStringLiteral("Print source (F12)")
                              : QStringLiteral("Print rendered document (F12)"));
-    m_cut->setEnabled(edit && m_inputs.hasSelection && m_actions.onCut);
-    m_paste->setEnabled(edit && m_actions.onPaste);
-    m_find->setEnabled(bool(m_actions.onFind));
+    m_cut->setEnabled(edit && m_inputs.hasSelection);
+    m_paste->setEnabled(edit);
     m_find->setToolTip(edit ? QStringLiteral("Find/Replace (Ctrl+F)") : QStringLiteral("Find (Ctrl+F)"));
-    m_goToLine->setEnabled(edit && m_actions.onGoToLine);
-    m_cheatsheet->setEnabled(bool(m_actions.onCheatsheet));
-    m_about->setEnabled(bool(m_actions.onAbout));
-    m_quit->setEnabled(bool(m_actions.onQuit));
-    m_theme->setEnabled(bool(m_actions.onToggleTheme));
+    m_goToLine->setEnabled(edit);
     if (themeChanged) {
         m_theme->setIcon(
             materialIcon(m_inputs.isDark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), c));
@@ -162,7 +152,6 @@ void ToolbarWidget::setInputs(const Inputs &inputs)
                            "color: %1; background: transparent; }")
                 .arg(c.name()));
     }
-    m_mode->setEnabled(bool(m_actions.onToggleMode));
     m_iconsBuilt = true;
     updateCopyButton();
 }
@@ -178,9 +167,9 @@ void ToolbarWidget::setHasPreviewSelection(bool hasSelection)
 void ToolbarWidget::updateCopyButton()
 {
     if (m_inputs.isPreviewMode)
-        m_copy->setEnabled(m_inputs.hasPreviewSelection && m_actions.onCopyPreview);
+        m_copy->setEnabled(m_inputs.hasPreviewSelection);
     else
-        m_copy->setEnabled(m_inputs.hasSelection && m_actions.onCopy);
+        m_copy->setEnabled(m_inputs.hasSelection);
 }
 
 } // namespace quillory

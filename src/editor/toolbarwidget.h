@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/commands.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -13,7 +15,8 @@ namespace quillory {
 
 // The row of command buttons at the top of the screen. It holds no document
 // state: the screen sets its inputs after every change it shows, and the Copy
-// button alone follows the preview selection by itself.
+// button alone follows the preview selection by itself. A click runs the button's
+// command through the screen; the Copy button's command copies by mode.
 class ToolbarWidget : public QWidget
 {
     Q_OBJECT
@@ -29,14 +32,10 @@ public:
         QColor foregroundColor;
         friend bool operator==(const Inputs &, const Inputs &) = default;
     };
-    struct Actions
-    {
-        std::function<void()> onBack, onForward, onNew, onOpen, onSave, onSaveAs, onPrint, onQuit, onCut,
-            onCopy, onCopyPreview, onPaste, onFind, onGoToLine, onCheatsheet, onAbout, onToggleMode,
-            onToggleTheme;
-    };
+    // Runs a button's command (the rows of the command table name the buttons).
+    using Trigger = std::function<void(Command command)>;
 
-    explicit ToolbarWidget(Actions actions, QWidget *parent = nullptr);
+    explicit ToolbarWidget(Trigger onTrigger, QWidget *parent = nullptr);
 
     void setInputs(const Inputs &inputs);
     const Inputs &inputs() const { return m_inputs; }
@@ -49,11 +48,12 @@ public:
     QAbstractButton *button(const QString &name) const;
 
 private:
-    QToolButton *addIconButton(const QString &name, const std::function<void()> &action);
+    QToolButton *addIconButton(const QString &name);
+    void trigger(const QString &name);
     void updateCopyButton();
     void refreshIcons();
 
-    Actions m_actions;
+    Trigger m_trigger;
     Inputs m_inputs;
     bool m_iconsBuilt = false;
     QToolButton *m_back, *m_forward, *m_new, *m_open, *m_save, *m_saveAs, *m_print, *m_cut, *m_copy, *m_paste,

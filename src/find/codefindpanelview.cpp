@@ -1,14 +1,13 @@
 #include "find/codefindpanelview.h"
 
+#include "editor/scrollanimator.h"
 #include "find/linematcher.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -25,15 +24,6 @@ namespace quillory {
 namespace {
 
 constexpr int kGap = 8;
-constexpr int kScrollDurationMs = 300;
-
-// The usual ease-in-out: slow start, slow end, as cubic-bezier(0.42, 0, 0.58, 1).
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 // Whether text inserted into the document makes new lines: any of these starts
 // one, and the document holds it as a line break of its own.
@@ -56,7 +46,7 @@ QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
 } // namespace
 
 CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_editor(editor), m_onClose(std::move(onClose))
+    : QWidget(parent), m_editor(editor), m_onClose(std::move(onClose)), m_scroll(new ScrollAnimator(this))
 {
     setObjectName(QStringLiteral("codeFindPanel"));
 
@@ -118,8 +108,7 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
 CodeFindPanelView::~CodeFindPanelView()
 {
     disconnect(m_documentConnection);
-    if (m_scrollAnimation)
-        m_scrollAnimation->stop();
+    m_scroll->stop();
 }
 
 QString CodeFindPanelView::statusText() const
@@ -291,25 +280,12 @@ void CodeFindPanelView::scrollToSelection()
         return;
     const FindMatch &match = m_matches.at(m_currentMatchIndex);
     // The editor scrolls by whole lines: one step of its vertical bar is one visual
-    // line of nominal height m_lineHeight. The match's line goes to the top of the
-    // view, as far as the document allows.
+    // line. The match's line goes to the top of the view, as far as the document allows.
     const QTextBlock block = m_editor->document()->findBlockByNumber(int(match.line));
     const qsizetype visualLine = block.isValid() ? block.firstLineNumber() : match.line;
-    const double offset = double(visualLine) * m_lineHeight;
     QScrollBar *bar = m_editor->verticalScrollBar();
-    m_scrollTarget = std::clamp(int(std::lround(offset / m_lineHeight)), bar->minimum(), bar->maximum());
-
-    if (m_scrollAnimation)
-        m_scrollAnimation->stop();
-    if (!m_scrollAnimation || m_scrollAnimation->targetObject() != bar) {
-        delete m_scrollAnimation;
-        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
-        m_scrollAnimation->setDuration(kScrollDurationMs);
-        m_scrollAnimation->setEasingCurve(easeInOut());
-    }
-    m_scrollAnimation->setStartValue(bar->value());
-    m_scrollAnimation->setEndValue(m_scrollTarget);
-    m_scrollAnimation->start();
+    m_scrollTarget = std::clamp(int(visualLine), bar->minimum(), bar->maximum());
+    m_scroll->scrollTo(bar, m_scrollTarget);
 }
 
 void CodeFindPanelView::nextMatch()

@@ -11,11 +11,12 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPropertyAnimation;
 class QPushButton;
 class QTextDocument;
 
 namespace quillory {
+
+class ScrollAnimator;
 
 // The find/replace panel shown below the source editor. It searches the editor's
 // whole text ignoring letter case, walks the matches one at a time and replaces
@@ -106,11 +107,10 @@ private:
     QPushButton *m_replaceButton = nullptr;
     QPushButton *m_replaceAllButton = nullptr;
     QPushButton *m_closeButton = nullptr;
-    QPropertyAnimation *m_scrollAnimation = nullptr;
+    ScrollAnimator *m_scroll;
 
     QList<FindMatch> m_matches;
     int m_currentMatchIndex = -1;
-    double m_lineHeight = 20.0;
     int m_scrollTarget = -1;
 
     // What the match list was built from. Any change of the document since then

@@ -4,5 +4,4 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linematcher.h ${CMAKE_CURRENT_LIST_DIR}/linematcher.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codefindpanelview.h ${CMAKE_CURRENT_LIST_DIR}/codefindpanelview.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/codefindpanelslot.h ${CMAKE_CURRENT_LIST_DIR}/codefindpanelslot.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/screenfind.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/codefindpanelslot.h ${CMAKE_CURRENT_LIST_DIR}/codefindpanelslot.cpp)

@@ -7,10 +7,13 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewimages.h
   ${CMAKE_CURRENT_LIST_DIR}/previewimages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewlinks.h
-  ${CMAKE_CURRENT_LIST_DIR}/previewlinks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/previewlinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewfinder.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewfinder.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewview.h
   ${CMAKE_CURRENT_LIST_DIR}/previewview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewfindpanel.h
   ${CMAKE_CURRENT_LIST_DIR}/previewfindpanel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/screenpreview.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/previewpane.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewpane.cpp)

@@ -6,4 +6,3 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdownpdfbuilder.h ${CMAKE_CURRENT_LIST_DIR}/markdownpdfbuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printservice.h ${CMAKE_CURRENT_LIST_DIR}/printservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdfexport.h ${CMAKE_CURRENT_LIST_DIR}/pdfexport.cpp)
-target_sources(quillory_widgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/printdocument.cpp)

@@ -1,5 +1,6 @@
 #include "app/appwindow.h"
 #include "app/themeservice.h"
+#include "app/windowsizememory.h"
 #include "editor/markdowneditorscreenstate.h"
 
 #include <QFile>
@@ -67,9 +68,9 @@ private slots:
         window.resize(900, 600);
         auto *screen = new MarkdownEditorScreenState(MarkdownEditorScreen{{}, false, [] {}}, &window);
         window.setPage(screen);
-        screen->persistWindowSizeIfChanged();
+        screen->windowSizeMemory()->persistIfChanged();
         QCOMPARE(readSettings(), QByteArray("{\"window\":{\"width\":900.0,\"height\":600.0}}"));
-        QCOMPARE(screen->lastSavedWindowSize(), std::optional<QSizeF>(QSizeF(900, 600)));
+        QCOMPARE(screen->windowSizeMemory()->lastSaved(), std::optional<QSizeF>(QSizeF(900, 600)));
     }
 };
 

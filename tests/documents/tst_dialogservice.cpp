@@ -167,25 +167,22 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(bool, backdropCloses);
 
-        FileService files;
         auto ask = [&]() -> std::shared_ptr<std::optional<int>> {
             auto asInt = [](auto task) -> QCoro::Task<int> { co_return int(co_await std::move(task)); };
             if (kind == QLatin1String("single"))
                 return start(asInt(m_dialogs.showUnsavedChangesDialog(
-                    m_screen, QStringLiteral("quitting"), QStringLiteral("text"), files, m_focusTarget,
-                    [] { return []() -> QCoro::Task<bool> { co_return true; }(); },
-                    [](QString, std::optional<QString>, bool) {
-                        return []() -> QCoro::Task<> { co_return; }();
-                    })));
+                    m_screen, m_screen->scheme(), QStringLiteral("quitting"), m_focusTarget)));
             if (kind == QLatin1String("multi3"))
                 return start(asInt(m_dialogs.showUnsavedChangesMultiDialog(
-                    m_screen, QStringLiteral("quitting"), 3, m_focusTarget)));
+                    m_screen, m_screen->scheme(), QStringLiteral("quitting"), 3, m_focusTarget)));
             if (kind == QLatin1String("multi1"))
                 return start(asInt(m_dialogs.showUnsavedChangesMultiDialog(
-                    m_screen, QStringLiteral("opening a file"), 1, m_focusTarget)));
+                    m_screen, m_screen->scheme(), QStringLiteral("opening a file"), 1, m_focusTarget)));
             if (kind == QLatin1String("external"))
-                return start(asInt(m_dialogs.showExternalFileChangedDialog(m_screen, m_focusTarget)));
-            return start(asInt(m_dialogs.showExternalFileChangedViewDialog(m_screen, m_focusTarget)));
+                return start(asInt(
+                    m_dialogs.showExternalFileChangedDialog(m_screen, m_screen->scheme(), m_focusTarget)));
+            return start(asInt(
+                m_dialogs.showExternalFileChangedViewDialog(m_screen, m_screen->scheme(), m_focusTarget)));
         };
 
         // Form: title, body, buttons left to right.
@@ -236,7 +233,8 @@ private slots:
 
     void errorAndConfirmation()
     {
-        m_dialogs.showError(m_screen, QStringLiteral("Failed to open file: nope"), m_focusTarget);
+        m_dialogs.showError(m_screen, m_screen->scheme(), QStringLiteral("Failed to open file: nope"),
+                            m_focusTarget);
         ModalDialog *dialog = theDialog();
         QVERIFY(dialog);
         QCOMPARE(titleOf(dialog), QStringLiteral("Error"));
@@ -249,11 +247,12 @@ private slots:
         // OK of the confirmation runs the action and stays open until it closes it.
         int runs = 0;
         QPointer<QDialog> handed;
-        m_dialogs.showConfirmation(m_screen, m_focusTarget, [&](QPointer<QDialog> d) -> QCoro::Task<> {
-            ++runs;
-            handed = d;
-            co_return;
-        });
+        m_dialogs.showConfirmation(m_screen, m_screen->scheme(), m_focusTarget,
+                                   [&](QPointer<QDialog> d) -> QCoro::Task<> {
+                                       ++runs;
+                                       handed = d;
+                                       co_return;
+                                   });
         dialog = theDialog();
         QVERIFY(dialog);
         QCOMPARE(titleOf(dialog), QStringLiteral("New File"));
@@ -268,77 +267,20 @@ private slots:
 
         // Cancel closes it, runs nothing and returns the focus.
         m_screen->setFocus();
-        m_dialogs.showConfirmation(m_screen, m_focusTarget, [&](QPointer<QDialog>) -> QCoro::Task<> {
-            ++runs;
-            co_return;
-        });
+        m_dialogs.showConfirmation(m_screen, m_screen->scheme(), m_focusTarget,
+                                   [&](QPointer<QDialog>) -> QCoro::Task<> {
+                                       ++runs;
+                                       co_return;
+                                   });
         click(theDialog(), QStringLiteral("Cancel"));
         QCOMPARE(runs, 1);
         QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
     }
 
-    void unsavedSaveWritesOrHandsOver()
-    {
-        QTemporaryDir dir;
-        FileService files;
-        int saveAsRuns = 0;
-        bool saveAsResult = false;
-        QList<std::optional<QString>> installed;
-        auto saveAs = [&]() -> QCoro::Task<bool> {
-            ++saveAsRuns;
-            co_return saveAsResult;
-        };
-        auto update = [&](QString, std::optional<QString> file, bool newFile) -> QCoro::Task<> {
-            if (!newFile)
-                installed << file;
-            co_return;
-        };
-        auto ask = [&] {
-            return start(m_dialogs.showUnsavedChangesDialog(m_screen, QStringLiteral("quitting"),
-                                                            QStringLiteral("the text"), files, m_focusTarget,
-                                                            saveAs, update));
-        };
-
-        // Untitled: the save-as flow decides; cancelled there means Cancel.
-        auto answer = ask();
-        click(theDialog(), QStringLiteral("Save"));
-        QTRY_VERIFY(answer->has_value());
-        QCOMPARE(**answer, UnsavedChangesAction::Cancel);
-        QCOMPARE(saveAsRuns, 1);
-        saveAsResult = true;
-        answer = ask();
-        click(theDialog(), QStringLiteral("Save"));
-        QTRY_VERIFY(answer->has_value());
-        QCOMPARE(**answer, UnsavedChangesAction::Save);
-
-        // With a file: written, then installed as saved.
-        files.currentFile = dir.filePath(QStringLiteral("doc.md"));
-        answer = ask();
-        click(theDialog(), QStringLiteral("Save"));
-        QTRY_VERIFY(answer->has_value());
-        QCOMPARE(**answer, UnsavedChangesAction::Save);
-        QCOMPARE(installed, QList<std::optional<QString>>{files.currentFile});
-        QFile written(*files.currentFile);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("the text"));
-
-        // A failing write: the error dialog, and Cancel.
-        files.currentFile = dir.filePath(QStringLiteral("missing/doc.md"));
-        answer = ask();
-        click(theDialog(), QStringLiteral("Save"));
-        QTRY_VERIFY(answer->has_value());
-        QCOMPARE(**answer, UnsavedChangesAction::Cancel);
-        ModalDialog *error = theDialog();
-        QVERIFY(error);
-        QCOMPARE(titleOf(error), QStringLiteral("Error"));
-        QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
-        QCOMPARE(installed.size(), 1);
-    }
-
     void aboutDialog()
     {
         TestPlatform platform;
-        m_dialogs.showAbout(m_screen, m_focusTarget);
+        m_dialogs.showAbout(m_screen, m_screen->scheme(), m_focusTarget);
         ModalDialog *dialog = theDialog();
         QVERIFY(dialog);
         auto *icon = dialog->findChild<QLabel *>(QStringLiteral("aboutIcon"));
@@ -377,7 +319,7 @@ private slots:
     {
         for (bool dark : {false, true}) {
             m_screen->setDark(dark);
-            m_dialogs.showError(m_screen, QStringLiteral("x"), nullptr);
+            m_dialogs.showError(m_screen, m_screen->scheme(), QStringLiteral("x"), nullptr);
             ModalDialog *dialog = theDialog();
             QVERIFY(dialog);
             auto *button = dialog->findChild<QPushButton *>();

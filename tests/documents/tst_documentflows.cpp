@@ -1,4 +1,5 @@
 #include "app/appwindow.h"
+#include "documents/documentsession.h"
 #include "documents/modaldialog.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "support/testplatform.h"
@@ -177,7 +178,7 @@ private slots:
     void saveAsWritesAndShowsTheMessage()
     {
         QList<QString> messages;
-        connect(m_screen, &MarkdownEditorScreenState::saveMessageChanged, this,
+        connect(m_screen->session(), &DocumentSession::saveMessageChanged, this,
                 [&](const QString &m) { messages << m; });
 
         // Cancelled: nothing written, the message goes away at once.
@@ -198,7 +199,7 @@ private slots:
         QTRY_VERIFY(saved->has_value());
         QCOMPARE(**saved, true);
         QCOMPARE(readBytes(target), m_screen->editorText().toUtf8());
-        QCOMPARE(m_screen->fileService().currentFile, std::optional<QString>(target));
+        QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(target));
         QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
         QTest::qWait(1500);
         QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
@@ -206,7 +207,8 @@ private slots:
         QCOMPARE(messages, (QList<QString>{QStringLiteral("Saving..."), QStringLiteral("Saved"), QString()}));
         if (hasEditor()) {
             QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + target);
-            QCOMPARE(m_screen->history().size(), 1); // the welcome document becomes the first entry
+            QCOMPARE(m_screen->session()->history().size(),
+                     1); // the welcome document becomes the first entry
         }
 
         // Ctrl+S on a titled document writes in place.
@@ -219,7 +221,7 @@ private slots:
     void failedSaveShowsTheErrorAndKeepsTheFile()
     {
         const QString target = path(QStringLiteral("locked/doc.md"));
-        m_screen->fileService().currentFile = target; // its folder does not exist
+        m_screen->session()->fileService().currentFile = target; // its folder does not exist
         auto done = start(m_screen->saveFileAsync());
         QTRY_VERIFY(*done);
         QCOMPARE(m_screen->saveMessage(), QStringLiteral("Save failed"));
@@ -227,7 +229,7 @@ private slots:
         ModalDialog *error = theDialog();
         QCOMPARE(titleOf(error), QStringLiteral("Error"));
         QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
-        QCOMPARE(m_screen->fileService().currentFile, std::optional<QString>(target));
+        QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(target));
         QVERIFY(click(error, QStringLiteral("OK")));
         QTRY_COMPARE(m_window->focusWidget(), m_screen);
     }
@@ -249,7 +251,7 @@ private slots:
         ModalDialog *error = theDialog();
         QCOMPARE(titleOf(error), QStringLiteral("Error"));
         QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to open file: ")));
-        QCOMPARE(m_screen->fileService().currentFile, std::nullopt);
+        QCOMPARE(m_screen->session()->fileService().currentFile, std::nullopt);
     }
 
     void newAsksForConfirmation()
@@ -271,7 +273,7 @@ private slots:
         QCOMPARE(m_screen->editorText(), QString());
         QVERIFY(!m_screen->isPreviewMode());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
-        QCOMPARE(m_screen->fileService().currentFile, std::nullopt);
+        QCOMPARE(m_screen->session()->fileService().currentFile, std::nullopt);
     }
 
     // The leave guard's decisions on the screen, with real files.
@@ -419,7 +421,7 @@ private slots:
         auto back = start(m_screen->navigateHistory(-1));
         QTRY_VERIFY(*back);
         QCOMPARE(m_screen->editorText(), QStringLiteral("alpha\nA"));
-        QCOMPARE(m_screen->fileService().currentFile, std::optional<QString>(a));
+        QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(a));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + a);
         QVERIFY(m_screen->isPreviewMode());
         QVERIFY(m_screen->canGoForward());

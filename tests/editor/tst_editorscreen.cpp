@@ -1,8 +1,10 @@
 #include "app/appwindow.h"
 #include "editor/codeeditor.h"
 #include "editor/markdowneditorscreenstate.h"
+#include "editor/sourcepane.h"
 #include "editor/statusbarwidget.h"
 #include "editor/textops.h"
+#include "editor/toolbarwidget.h"
 #include "support/testplatform.h"
 
 #include <QAbstractButton>
@@ -212,7 +214,7 @@ private slots:
         enterEditMode();
         setText(text);
         placeCaret(caret);
-        QSignalSpy insertSpy(m_screen.data(), &MarkdownEditorScreenState::insertModeChanged);
+        QSignalSpy insertSpy(m_screen->sourcePane(), &SourcePane::insertModeChanged);
         chord(Qt::Key_Insert);
         QCOMPARE(insertSpy.count(), 1);
         QVERIFY(!m_screen->insertMode());
@@ -327,8 +329,8 @@ private slots:
 
     void observablesSignalOnlyOnChange()
     {
-        QSignalSpy insertSpy(m_screen.data(), &MarkdownEditorScreenState::insertModeChanged);
-        QSignalSpy capsSpy(m_screen.data(), &MarkdownEditorScreenState::capsLockChanged);
+        QSignalSpy insertSpy(m_screen->sourcePane(), &SourcePane::insertModeChanged);
+        QSignalSpy capsSpy(m_screen->sourcePane(), &SourcePane::capsLockChanged);
         m_screen->setInsertMode(true);
         m_screen->setCapsLock(false);
         QCOMPARE(insertSpy.count(), 0);

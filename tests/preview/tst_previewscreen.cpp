@@ -1,6 +1,7 @@
 #include "app/appwindow.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "preview/previewfindpanel.h"
+#include "preview/previewpane.h"
 #include "preview/previewview.h"
 #include "support/testplatform.h"
 
@@ -84,13 +85,13 @@ private slots:
 
         // "viewer", "View/Edit" and "view it": case is ignored.
         search(u"VIEW"_qs);
-        QCOMPARE(m_screen->previewMatchCount(), 3);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 3);
         QCOMPARE(counter(), u"Match 1 of 3"_qs);
-        QTRY_COMPARE(m_screen->previewHighlightRects().size(), 1);
-        const QRectF first = m_screen->previewHighlightRects().first();
+        QTRY_COMPARE(m_screen->previewPane()->highlightRects().size(), 1);
+        const QRectF first = m_screen->previewPane()->highlightRects().first();
         QVERIFY(first.width() > 10);
 
-        QSignalSpy rects(m_screen, &MarkdownEditorScreenState::previewHighlightRectsChanged);
+        QSignalSpy rects(m_screen->previewPane(), &PreviewPane::highlightRectsChanged);
         button(u"Find"_qs)->click();
         QCOMPARE(counter(), u"Match 1 of 3"_qs);
         button(u"Next"_qs)->click();
@@ -101,25 +102,25 @@ private slots:
         button(u"Previous"_qs)->click();
         QCOMPARE(counter(), u"Match 3 of 3"_qs);
         QTRY_VERIFY(!rects.isEmpty());
-        QTRY_VERIFY(m_screen->previewHighlightRects().value(0) != first);
+        QTRY_VERIFY(m_screen->previewPane()->highlightRects().value(0) != first);
 
         search(u"nothing like this"_qs);
         QCOMPARE(counter(), u"No matches found"_qs);
-        QTRY_VERIFY(m_screen->previewHighlightRects().isEmpty());
+        QTRY_VERIFY(m_screen->previewPane()->highlightRects().isEmpty());
         QVERIFY(!button(u"Next"_qs)->isEnabled());
         QVERIFY(!button(u"Previous"_qs)->isEnabled());
         QVERIFY(button(u"Find"_qs)->isEnabled());
 
         // Markup is not searchable; a phrase across a bold word would be.
         search(u"# Welcome"_qs);
-        QCOMPARE(m_screen->previewMatchCount(), 0);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 0);
 
         search(u"markdown"_qs);
-        QCOMPARE(m_screen->previewMatchCount(), 2);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 2);
         button(u"Close"_qs)->click();
         QVERIFY(!panel()->isVisible());
-        QCOMPARE(m_screen->previewMatchCount(), 0);
-        QVERIFY(m_screen->previewHighlightRects().isEmpty());
+        QCOMPARE(m_screen->previewPane()->matchCount(), 0);
+        QVERIFY(m_screen->previewPane()->highlightRects().isEmpty());
         QTRY_VERIFY(m_screen->hasFocus());
 
         m_screen->showPreviewFind();
@@ -128,8 +129,8 @@ private slots:
 
     void selectionCopyAndContextMenu()
     {
-        QSignalSpy has(m_screen, &MarkdownEditorScreenState::hasPreviewSelectionChanged);
-        QVERIFY(!m_screen->copyPreviewSelection());
+        QSignalSpy has(m_screen->previewPane(), &PreviewPane::hasSelectionChanged);
+        QVERIFY(!m_screen->previewPane()->copySelection());
 
         PreviewView *view = m_screen->previewView();
         // Right click without a selection: only "Select all".
@@ -145,9 +146,9 @@ private slots:
         menu->close();
         QTRY_VERIFY(!m_screen->findChild<QMenu *>());
 
-        QVERIFY(m_screen->hasPreviewSelection());
+        QVERIFY(m_screen->previewPane()->hasSelection());
         QCOMPARE(has.size(), 1);
-        const QString selected = m_screen->previewSelectionText().value();
+        const QString selected = m_screen->previewPane()->selectionText().value();
         QVERIFY(selected.startsWith(u"Welcome to Quillory\nA lightweight"_qs));
 
         QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(20, 20));
@@ -163,13 +164,13 @@ private slots:
         menu->close();
 
         QGuiApplication::clipboard()->clear();
-        QVERIFY(m_screen->copyPreviewSelection());
+        QVERIFY(m_screen->previewPane()->copySelection());
         QCOMPARE(QGuiApplication::clipboard()->text(), selected);
 
-        m_screen->clearPreviewSelection();
-        QVERIFY(!m_screen->hasPreviewSelection());
+        m_screen->previewPane()->clearSelection();
+        QVERIFY(!m_screen->previewPane()->hasSelection());
         QCOMPARE(has.size(), 2);
-        QVERIFY(!m_screen->copyPreviewSelection());
+        QVERIFY(!m_screen->previewPane()->copySelection());
     }
 
     void ctrlASelectsAllInViewMode()
@@ -177,7 +178,7 @@ private slots:
         m_screen->setFocus();
         QTRY_VERIFY(m_screen->hasFocus());
         QTest::keyClick(m_screen, Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(m_screen->hasPreviewSelection());
+        QVERIFY(m_screen->previewPane()->hasSelection());
     }
 
     void externalLinksGoToTheSystem()

@@ -1,0 +1,457 @@
+#include "editor/sourcepane.h"
+
+#include "editor/codeeditor.h"
+#include "editor/scrollanimator.h"
+#include "editor/turnbudget.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+// A deep copy: the preview keeps its own buffer, so the next edit does not have
+// to copy a large document while the user types.
+QString detached(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
+// Copying and counting go in steps of this many units (a fraction of a
+// millisecond each) for as long as the turn's budget allows.
+constexpr qint64 kTextStepUnits = 64 * 1024;
+constexpr qint64 kTextWorkBudgetNs = 2'000'000;
+
+} // namespace
+
+SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
+    : QWidget(parent)
+    , m_editor(new CodeEditor(isDark, this))
+    , m_previewDebounce(new QTimer(this))
+    , m_scroll(new ScrollAnimator(this))
+{
+    setObjectName(QStringLiteral("editorPane"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_editor);
+
+    m_editor->loadText(initialText);
+    m_trackedText.reset(detached(initialText));
+
+    QTextDocument *doc = m_editor->document();
+    connect(doc, &QTextDocument::contentsChange, this, &SourcePane::onEditorContentsChange);
+    connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::notifyControllerChanged);
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::notifyControllerChanged);
+    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::notifyControllerChanged);
+    connect(m_editor, &CodeEditor::loaded, this, &SourcePane::notifyControllerChanged);
+
+    m_previewDebounce->setSingleShot(true);
+    m_previewDebounce->setInterval(kPreviewDebounceMs);
+    connect(m_previewDebounce, &QTimer::timeout, this, &SourcePane::startPreviewCopy);
+}
+
+SourcePane::~SourcePane() = default;
+
+void SourcePane::paintEvent(QPaintEvent *)
+{
+    // The 1-pixel outline with rounded corners around the editor.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_outline.isValid() ? m_outline : QColor(Qt::gray), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+void SourcePane::setDark(bool isDark)
+{
+    m_editor->setDark(isDark);
+}
+
+void SourcePane::setChromeColors(const QColor &onSurface, const QColor &selection, const QColor &outline)
+{
+    m_editor->setChromeColors(onSurface, selection);
+    m_outline = outline;
+    update();
+}
+
+void SourcePane::stopTimers()
+{
+    m_previewDebounce->stop();
+    m_scroll->stop();
+}
+
+// ---- Following the text
+
+void SourcePane::startPreviewCopy()
+{
+    // The preview gets its own copy, made a piece per turn of the event loop for a
+    // large text; an edit meanwhile abandons it and the pause starts again.
+    m_previewCopySource = text();
+    m_previewCopy = QString(m_previewCopySource.size(), Qt::Uninitialized);
+    m_previewCopied = 0;
+    continuePreviewCopy();
+}
+
+void SourcePane::continuePreviewCopy()
+{
+    if (m_previewCopySource.isNull() && m_previewCopy.isNull())
+        return;
+    const qint64 budget = TurnBudget::grant(kTextWorkBudgetNs);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qint64 n = std::min<qint64>(kTextStepUnits, m_previewCopySource.size() - m_previewCopied);
+        std::copy_n(m_previewCopySource.constData() + m_previewCopied, n,
+                    m_previewCopy.data() + m_previewCopied);
+        m_previewCopied += n;
+    } while (m_previewCopied < m_previewCopySource.size() && clock.nsecsElapsed() < budget);
+    if (m_previewCopied < m_previewCopySource.size()) {
+        QTimer::singleShot(0, this, &SourcePane::continuePreviewCopy);
+        return;
+    }
+    QString copy = std::move(m_previewCopy);
+    abandonPreviewCopy();
+    emit previewTextReady(copy);
+}
+
+void SourcePane::abandonPreviewCopy()
+{
+    m_previewCopySource = QString();
+    m_previewCopy = QString();
+    m_previewCopied = 0;
+}
+
+void SourcePane::cancelPreviewCopy()
+{
+    m_previewDebounce->stop();
+    abandonPreviewCopy();
+}
+
+void SourcePane::scheduleTrackedTextWork()
+{
+    if (m_trackedTextWorkScheduled)
+        return;
+    m_trackedTextWorkScheduled = true;
+    QTimer::singleShot(0, this, &SourcePane::continueTrackedTextWork);
+}
+
+void SourcePane::continueTrackedTextWork()
+{
+    m_trackedTextWorkScheduled = false;
+    const qint64 budget = TurnBudget::grant(kTextWorkBudgetNs);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (m_trackedText.isCounting()) {
+            // The status bar showed the words counted so far; now it shows them all.
+            if (m_trackedText.continueCounting(kTextStepUnits))
+                updateDocumentStats();
+        } else if (m_trackedText.isCopying()) {
+            m_trackedText.continuePrivateCopy(kTextStepUnits);
+        } else {
+            return;
+        }
+    } while (clock.nsecsElapsed() < budget);
+    scheduleTrackedTextWork();
+}
+
+QString SourcePane::text() const
+{
+    const_cast<SourcePane *>(this)->commitTrackedText();
+    return m_trackedText.text();
+}
+
+void SourcePane::expectReplacement(const QList<qint64> &starts, qint64 length, const QString &replacement)
+{
+    m_expectedStarts = starts;
+    m_expectedLength = length;
+    m_expectedReplacement = replacement;
+}
+
+void SourcePane::install(const QString &text)
+{
+    commitTrackedText();
+    if (!m_editor->isLoading() && text == m_trackedText.text())
+        return;
+    // Counting the words of a large document at once would hold the window.
+    m_trackedText.reset(text, TextMirror::Counting::InSlices);
+    m_trackedText.continueCounting(kTextStepUnits);
+    m_trackedText.beginPrivateCopy();
+    scheduleTrackedTextWork();
+    m_lastCommit = {};
+    m_editor->loadText(text);
+    m_notifiedAnchor = m_notifiedPosition = -1;
+}
+
+void SourcePane::onEditorContentsChange(int position, int removed, int added)
+{
+    // Filling in a new document and recolouring are no edits.
+    if (m_editor->isLoading() || m_editor->highlighter()->isApplyingFormats())
+        return;
+    // Let go of the text before it changes, so the change need not copy it.
+    if (!m_previewCopySource.isNull()) {
+        abandonPreviewCopy();
+        m_previewDebounce->start();
+    }
+    m_trackedText.noteChange(position, removed, added);
+}
+
+void SourcePane::commitTrackedText()
+{
+    if (m_editor->isLoading() || !m_trackedText.hasPendingChange())
+        return;
+    QTextDocument *doc = m_editor->document();
+    if (const QList<qint64> starts = std::exchange(m_expectedStarts, {});
+        !starts.isEmpty() &&
+        m_trackedText.text().size() + starts.size() * (m_expectedReplacement.size() - m_expectedLength) ==
+            doc->characterCount() - 1) {
+        // What changed is known: follow it in place rather than read most of the
+        // text back from the document. Not a typed character either, so the
+        // overwrite mode leaves it alone.
+        m_trackedText.replaceEach(starts, m_expectedLength, m_expectedReplacement);
+        m_lastCommit = {true, -1};
+        return;
+    }
+    const TextMirror::Commit commit =
+        m_trackedText.commit(doc->characterCount() - 1, [doc](qint64 from, qint64 to) {
+            QString s;
+            if ((to - from) * 2 > doc->characterCount()) {
+                // A change over most of the text (Replace All, undoing it): the raw
+                // text comes out in one piece, many times faster than a selection's.
+                s = doc->toRawText();
+                s.truncate(to);
+                s.remove(0, from);
+            } else {
+                QTextCursor c(doc);
+                c.setPosition(int(from));
+                c.setPosition(int(to), QTextCursor::KeepAnchor);
+                s = c.selectedText();
+            }
+            s.replace(QChar::ParagraphSeparator, u'\n');
+            return s;
+        });
+    if (commit.changed)
+        m_lastCommit = commit;
+}
+
+void SourcePane::notifyControllerChanged()
+{
+    if (m_editor->isLoading())
+        return;
+    const QTextCursor cursor = m_editor->textCursor();
+    if (!m_trackedText.hasPendingChange() && cursor.anchor() == m_notifiedAnchor &&
+        cursor.position() == m_notifiedPosition)
+        return;
+    m_notifiedAnchor = cursor.anchor();
+    m_notifiedPosition = cursor.position();
+    // The controller's listener, then the view's own callback while it is shown.
+    noteControllerChanged();
+    if (m_editMode)
+        onTextFieldChanged();
+    else
+        m_lastCommit = {};
+}
+
+void SourcePane::noteControllerChanged()
+{
+    updateCursorPosition();
+    updateDocumentStats();
+    m_previewDebounce->start();
+}
+
+void SourcePane::onTextFieldChanged()
+{
+    if (m_isAdjustingText)
+        return;
+    commitTrackedText();
+    const TextMirror::Commit commit = std::exchange(m_lastCommit, {});
+    const QTextCursor cursor = m_editor->textCursor();
+    if (!m_insertMode && !cursor.hasSelection() &&
+        m_trackedText.isOverwritableInsertion(commit, cursor.anchor())) {
+        // Overwrite: the unit after the caret goes.
+        const int o = cursor.anchor();
+        m_isAdjustingText = true;
+        QTextCursor edit(m_editor->document());
+        edit.setPosition(o);
+        edit.joinPreviousEditBlock();
+        edit.deleteChar();
+        edit.endEditBlock();
+        QTextCursor caret = m_editor->textCursor();
+        caret.setPosition(o);
+        m_editor->setTextCursor(caret);
+        m_isAdjustingText = false;
+        commitTrackedText();
+        m_lastCommit = {};
+    }
+    noteControllerChanged();
+}
+
+// ---- Status bar values
+
+void SourcePane::updateDocumentStats()
+{
+    commitTrackedText();
+    setDocumentStats({m_trackedText.words(), m_trackedText.text().size()});
+}
+
+void SourcePane::updateCursorPosition()
+{
+    // The selection's base: the caret, or where a selection was started.
+    const int base = m_editor->textCursor().anchor();
+    const QTextBlock block = m_editor->document()->findBlock(base);
+    if (!block.isValid() || m_trackedText.text().isEmpty()) {
+        setCursorPosition({});
+        return;
+    }
+    setCursorPosition({block.blockNumber() + 1, base - block.position() + 1});
+}
+
+bool SourcePane::hasSelection() const
+{
+    return m_editor->textCursor().hasSelection();
+}
+
+void SourcePane::setCursorPosition(CursorPosition position)
+{
+    if (position == m_cursorPosition)
+        return;
+    m_cursorPosition = position;
+    emit cursorPositionChanged(position);
+}
+
+void SourcePane::setDocumentStats(DocumentStats stats)
+{
+    if (stats == m_documentStats)
+        return;
+    m_documentStats = stats;
+    emit documentStatsChanged(stats);
+}
+
+void SourcePane::setInsertMode(bool insertMode)
+{
+    if (insertMode == m_insertMode)
+        return;
+    m_insertMode = insertMode;
+    emit insertModeChanged(insertMode);
+}
+
+void SourcePane::setCapsLock(bool capsLock)
+{
+    if (capsLock == m_capsLock)
+        return;
+    m_capsLock = capsLock;
+    emit capsLockChanged(capsLock);
+}
+
+// ---- Positions, go to line and paging
+
+qint64 SourcePane::positionToOffset(TextPosition position) const
+{
+    QTextDocument *doc = m_editor->document();
+    if (position.line <= 0)
+        return position.column;
+    const qint64 linesBefore = std::min<qint64>(position.line, doc->blockCount());
+    // Every line before, with its line break.
+    const qint64 start = linesBefore < doc->blockCount() ? doc->findBlockByNumber(int(linesBefore)).position()
+                                                         : doc->characterCount();
+    return start + position.column;
+}
+
+TextPosition SourcePane::offsetToPosition(qint64 offset) const
+{
+    QTextDocument *doc = m_editor->document();
+    if (offset < 0)
+        return {0, offset};
+    if (offset >= doc->characterCount()) {
+        const QTextBlock last = doc->lastBlock();
+        return {last.blockNumber(), last.length() - 1};
+    }
+    const QTextBlock block = doc->findBlock(int(offset));
+    return {block.blockNumber(), offset - block.position()};
+}
+
+void SourcePane::goToLine(qint64 lineNumber)
+{
+    QTextDocument *doc = m_editor->document();
+    const qint64 lines = doc->blockCount();
+    if (lineNumber < 1 || lineNumber > lines) {
+        emit errorRaised(QStringLiteral("Line number out of range."));
+        return;
+    }
+    const TextPosition target = offsetToPosition(doc->findBlockByNumber(int(lineNumber - 1)).position());
+    QScrollBar *bar = m_editor->verticalScrollBar();
+    const int scrolledTo = bar->value();
+    QTextCursor caret(doc);
+    caret.setPosition(int(positionToOffset(target)));
+    m_editor->setTextCursor(caret);
+    // The view moves by the animation alone, not by the caret's jump.
+    bar->setValue(scrolledTo);
+    scrollToLineIndex(lineNumber - 1);
+    m_editor->setFocus(Qt::OtherFocusReason);
+    noteControllerChanged();
+    updateCursorPosition();
+}
+
+void SourcePane::scrollToLineIndex(qint64 lineIndex)
+{
+    if (!m_editor->isVisible())
+        return;
+    const QTextBlock block = m_editor->document()->findBlockByNumber(int(lineIndex));
+    if (!block.isValid())
+        return;
+    QScrollBar *bar = m_editor->verticalScrollBar();
+    m_scroll->scrollTo(bar, std::clamp(block.firstLineNumber(), bar->minimum(), bar->maximum()));
+}
+
+void SourcePane::scrollByPage(int direction)
+{
+    if (!m_editor->isVisible())
+        return;
+    const double viewportHeight = m_editor->viewport()->height();
+    const qint64 linesPerPage = std::max<qint64>(1, std::llround(viewportHeight / kNominalLineHeight));
+    QTextDocument *doc = m_editor->document();
+    if (doc->blockCount() > 0) {
+        const TextPosition extent = offsetToPosition(m_editor->textCursor().position());
+        const qint64 line =
+            std::clamp<qint64>(extent.line + direction * linesPerPage, 0, doc->blockCount() - 1);
+        const QTextBlock block = doc->findBlockByNumber(int(line));
+        const qint64 column = std::clamp<qint64>(extent.column, 0, block.length() - 1);
+        QScrollBar *bar = m_editor->verticalScrollBar();
+        const int scrolledTo = bar->value();
+        QTextCursor caret(doc);
+        caret.setPosition(int(block.position() + column));
+        m_editor->setTextCursor(caret);
+        bar->setValue(scrolledTo);
+        updateCursorPosition();
+    }
+    // The view moves by one viewport height; the editor scrolls in lines.
+    QScrollBar *bar = m_editor->verticalScrollBar();
+    const int lineSpacing = std::max(1, m_editor->fontMetrics().lineSpacing());
+    const int step = std::max(1, int(std::lround(viewportHeight / lineSpacing)));
+    bar->setValue(std::clamp(bar->value() + direction * step, bar->minimum(), bar->maximum()));
+}
+
+void SourcePane::insertKeypadLineBreak()
+{
+    const QTextCursor current = m_editor->textCursor();
+    const int low = std::min(current.anchor(), current.position());
+    const int high = std::max(current.anchor(), current.position());
+    QTextCursor edit(m_editor->document());
+    edit.setPosition(low);
+    edit.setPosition(high, QTextCursor::KeepAnchor);
+    edit.insertText(QStringLiteral("\n"));
+    QTextCursor caret(m_editor->document());
+    caret.setPosition(int(positionToOffset(offsetToPosition(low + 1))));
+    m_editor->setTextCursor(caret);
+    noteControllerChanged();
+}
+
+} // namespace quillory

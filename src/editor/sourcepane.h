@@ -1,0 +1,135 @@
+#pragma once
+
+#include "editor/documentstate.h"
+#include "editor/textmirror.h"
+#include "editor/textops.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QTimer;
+
+namespace quillory {
+
+class CodeEditor;
+class ScrollAnimator;
+
+// The source pane of edit mode: the code editor in its rounded outline, and what
+// follows the editor's text as the user types: the tracked copy of the text (kept
+// in step edit by edit), the overwrite mode's correction, the caret position and
+// counts for the status bar, the insert and caps-lock states, the debounced copy
+// of the text for the preview, paging and go to line.
+class SourcePane : public QWidget
+{
+    Q_OBJECT
+public:
+    // Pauses after the last change before the preview gets the text.
+    static constexpr int kPreviewDebounceMs = 300;
+
+    SourcePane(const QString &initialText, bool isDark, QWidget *parent = nullptr);
+    ~SourcePane() override;
+
+    CodeEditor *editor() const { return m_editor; }
+    void setDark(bool isDark);
+    void setChromeColors(const QColor &onSurface, const QColor &selection, const QColor &outline);
+    // Whether the pane is the one the user sees: only then is an insertion typed
+    // text that the overwrite mode corrects.
+    void setEditMode(bool editMode) { m_editMode = editMode; }
+
+    // The editor's whole text, lines joined by line feeds. Cheap: it shares the
+    // copy the change tracking keeps (holding on to it makes the next edit copy).
+    QString text() const;
+    // The next change of the editor's document replaces each run of `length` units
+    // at `starts` (ascending offsets in text()) by `replacement`, as Replace All
+    // does: the change tracking then follows it in its own copy instead of reading
+    // the changed text back. An empty list withdraws it.
+    void expectReplacement(const QList<qint64> &starts, qint64 length, const QString &replacement);
+    // Puts a new document's text (line feeds only) into the editor. The text it
+    // already holds (a save, a reload of an unchanged file) keeps the caret, the
+    // undo steps and the folds.
+    void install(const QString &text);
+    // The text changed, or the caret moved: counts, caret and the preview's pause.
+    void noteControllerChanged();
+    // The preview wants the text now: no pause, no copy in progress.
+    void cancelPreviewCopy();
+    // Teardown: nothing fires any more.
+    void stopTimers();
+
+    // Observable values of the status bar.
+    CursorPosition cursorPosition() const { return m_cursorPosition; }
+    DocumentStats documentStats() const { return m_documentStats; }
+    bool insertMode() const { return m_insertMode; }
+    void setInsertMode(bool insertMode);
+    bool capsLock() const { return m_capsLock; }
+    void setCapsLock(bool capsLock);
+    void updateCursorPosition();
+    void updateDocumentStats();
+    bool hasSelection() const;
+
+    // Conversions between line/column positions and offsets in text().
+    qint64 positionToOffset(TextPosition position) const;
+    TextPosition offsetToPosition(qint64 offset) const;
+
+    // Puts the caret at the start of a line (from 1) and scrolls there; out of
+    // range: errorRaised.
+    void goToLine(qint64 lineNumber);
+    void scrollToLineIndex(qint64 lineIndex);
+    // Page Up / Page Down: the caret and the view move by one viewport height.
+    void scrollByPage(int direction);
+    // The keypad's Enter: a line feed in place of the selection.
+    void insertKeypadLineBreak();
+
+signals:
+    void cursorPositionChanged(quillory::CursorPosition position);
+    void documentStatsChanged(quillory::DocumentStats stats);
+    void insertModeChanged(bool insertMode);
+    void capsLockChanged(bool capsLock);
+    // The debounced copy of the text for the preview is ready.
+    void previewTextReady(const QString &text);
+    void errorRaised(const QString &message);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setCursorPosition(CursorPosition position);
+    void setDocumentStats(DocumentStats stats);
+    // The editing controller reports a change: text, caret or selection.
+    void onEditorContentsChange(int position, int removed, int added);
+    void notifyControllerChanged();
+    void onTextFieldChanged();
+    // Brings the tracked copy of the text up to date with the editor.
+    void commitTrackedText();
+    // The tracked text's private copy and word count, a piece per turn of the event loop.
+    void scheduleTrackedTextWork();
+    void continueTrackedTextWork();
+    void startPreviewCopy();
+    void continuePreviewCopy();
+    void abandonPreviewCopy();
+
+    CodeEditor *m_editor;
+    QTimer *m_previewDebounce;
+    ScrollAnimator *m_scroll;
+    QColor m_outline;
+    bool m_editMode = false;
+    bool m_isAdjustingText = false;
+    // The text as of the last change handled, kept in step edit by edit.
+    TextMirror m_trackedText;
+    bool m_trackedTextWorkScheduled = false;
+    TextMirror::Commit m_lastCommit;
+    QList<qint64> m_expectedStarts;
+    qint64 m_expectedLength = 0;
+    QString m_expectedReplacement;
+    QString m_previewCopySource;
+    QString m_previewCopy;
+    qint64 m_previewCopied = 0;
+    int m_notifiedAnchor = -1;
+    int m_notifiedPosition = -1;
+    CursorPosition m_cursorPosition;
+    DocumentStats m_documentStats;
+    bool m_insertMode = true;
+    bool m_capsLock = false;
+};
+
+} // namespace quillory

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class QTextDocument;
+
+namespace quillory {
+
+// Find in the rendered view: the matches of a query in the paragraphs (blocks) of
+// the preview document, compared as the source editor's find compares them, and
+// which one is current. Positions are in the paragraph's own text, so a match
+// after a character whose lower case has another length is still found where it is.
+class PreviewFinder
+{
+public:
+    struct Match
+    {
+        int paragraphIndex = 0;
+        int start = 0;
+        int end = 0;
+        friend bool operator==(const Match &, const Match &) = default;
+    };
+
+    // Finds every match in document order; the first becomes current.
+    void run(const QTextDocument &document, const QString &query);
+    void clear();
+    // Steps to the next or previous match, wrapping around.
+    void next();
+    void previous();
+
+    int count() const { return int(m_matches.size()); }
+    bool isEmpty() const { return m_matches.empty(); }
+    // -1 when there is no match.
+    int currentIndex() const { return m_current; }
+    const Match *current() const;
+    const std::vector<Match> &matches() const { return m_matches; }
+
+private:
+    std::vector<Match> m_matches;
+    int m_current = -1;
+};
+
+} // namespace quillory

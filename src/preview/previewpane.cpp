@@ -1,0 +1,323 @@
+#include "preview/previewpane.h"
+
+#include "preview/previewfindpanel.h"
+#include "preview/previewlinks.h"
+#include "preview/previewstyle.h"
+#include "preview/previewview.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillory {
+
+PreviewPane::PreviewPane(const ColorScheme &scheme, std::function<std::optional<QString>()> currentFile,
+                         QWidget *parent)
+    : QWidget(parent), m_scheme(scheme), m_currentFile(std::move(currentFile)), m_view(new PreviewView(this))
+{
+    setObjectName(QStringLiteral("previewPane"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(PreviewView::kMargin, PreviewView::kMargin, PreviewView::kMargin,
+                               PreviewView::kMargin);
+    m_view->setPreviewStyle(PreviewStyle::fromScheme(m_scheme));
+    layout->addWidget(m_view);
+
+    connect(m_view, &PreviewView::shown, this, [this] {
+        if (m_stale)
+            render();
+    });
+    connect(m_view, &PreviewView::paletteMayHaveChanged, this, [this] {
+        if (m_view->previewStyle().text == m_scheme.onSurface &&
+            m_view->previewStyle().link == m_scheme.primary)
+            return;
+        // The theme changed: the colours are baked into the document.
+        m_view->setPreviewStyle(PreviewStyle::fromScheme(m_scheme));
+        m_stale = true;
+        if (m_active)
+            render();
+    });
+    connect(m_view, &PreviewView::selectionTextChanged, this, &PreviewPane::setSelectionText);
+    connect(m_view, &PreviewView::secondaryButtonPressed, this,
+            [this] { m_contextMenuSelectionText = m_selectionText; });
+    connect(m_view, &PreviewView::contextMenuWanted, this, &PreviewPane::showContextMenu);
+    connect(m_view, &PreviewView::linkActivated, this, &PreviewPane::linkActivated);
+
+    // Ctrl+A in view mode; the shortcut lives and dies with the pane's visibility,
+    // and a focused text field keeps its own select-all.
+    auto *selectAllKey = new QShortcut(QKeySequence::SelectAll, this);
+    selectAllKey->setContext(Qt::WindowShortcut);
+    connect(selectAllKey, &QShortcut::activated, this, &PreviewPane::selectAll);
+}
+
+PreviewPane::~PreviewPane() = default;
+
+PreviewFindPanel *PreviewPane::createFindPanel(QWidget *parent)
+{
+    Q_ASSERT(!m_findPanel);
+    m_findPanel = new PreviewFindPanel(parent);
+    m_findPanel->setSurface(m_scheme.surface);
+    connect(m_findPanel, &PreviewFindPanel::searchRequested, this, &PreviewPane::runFind);
+    connect(m_findPanel, &PreviewFindPanel::nextRequested, this, &PreviewPane::nextMatch);
+    connect(m_findPanel, &PreviewFindPanel::previousRequested, this, &PreviewPane::previousMatch);
+    connect(m_findPanel, &PreviewFindPanel::closeRequested, this, &PreviewPane::findCloseRequested);
+    return m_findPanel;
+}
+
+void PreviewPane::setScheme(const ColorScheme &scheme)
+{
+    m_scheme = scheme;
+    if (m_findPanel)
+        m_findPanel->setSurface(m_scheme.surface);
+}
+
+void PreviewPane::setSource(const QString &markdown)
+{
+    m_source = markdown;
+    m_stale = true;
+    if (m_active && m_view->isVisibleTo(window()))
+        render();
+}
+
+void PreviewPane::render()
+{
+    m_stale = false;
+    clearSelection();
+    m_view->setMarkdown(m_source, m_currentFile());
+}
+
+// ---- Scrolling and anchors
+
+QScrollBar *PreviewPane::scrollBar() const
+{
+    return m_active ? m_view->verticalScrollBar() : nullptr;
+}
+
+void PreviewPane::scrollByPage(int direction)
+{
+    if (QScrollBar *bar = scrollBar())
+        bar->setValue(std::clamp(bar->value() + direction * bar->pageStep(), bar->minimum(), bar->maximum()));
+}
+
+void PreviewPane::scrollBy(double delta)
+{
+    if (QScrollBar *bar = scrollBar())
+        bar->setValue(std::clamp(bar->value() + int(std::lround(delta)), bar->minimum(), bar->maximum()));
+}
+
+void PreviewPane::scrollToTop()
+{
+    if (QScrollBar *bar = scrollBar())
+        bar->setValue(0);
+}
+
+void PreviewPane::restoreScrollOffset(double offset)
+{
+    QScrollBar *bar = scrollBar();
+    if (!bar)
+        return;
+    const int wanted = int(offset);
+    bar->setValue(std::clamp(wanted, bar->minimum(), bar->maximum()));
+    if (wanted <= bar->maximum())
+        return;
+    // The view may still be laying the document out: follow its growth for a
+    // moment, then the offset stays clamped to the end.
+    auto *follow = new QObject(this);
+    QPointer<QScrollBar> guard(bar);
+    connect(bar, &QScrollBar::rangeChanged, follow, [guard, wanted, follow](int min, int max) {
+        if (!guard)
+            return;
+        guard->setValue(std::clamp(wanted, min, max));
+        if (wanted <= max)
+            follow->deleteLater();
+    });
+    connect(bar, &QScrollBar::sliderPressed, follow, &QObject::deleteLater);
+    QTimer::singleShot(1000, follow, &QObject::deleteLater);
+}
+
+void PreviewPane::scrollToAnchor(QString anchor)
+{
+    QScrollBar *bar = scrollBar();
+    if (anchor.isEmpty() || !bar)
+        return;
+    anchor = anchor.toLower();
+    m_view->finishBuild();
+    const QTextBlock block =
+        PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
+    if (block.isValid()) {
+        const qreal top = m_view->blockRect(block).top();
+        bar->setValue(qBound(0, qRound(top), bar->maximum()));
+        return;
+    }
+    scrollToAnchorProportional(anchor);
+}
+
+void PreviewPane::scrollToAnchorProportional(const QString &slug)
+{
+    QScrollBar *bar = scrollBar();
+    if (!bar)
+        return;
+    const std::optional<double> fraction = PreviewLinks::headingFractionInSource(m_source, slug);
+    if (!fraction)
+        return;
+    const double target = *fraction * (bar->maximum() + m_view->viewport()->height());
+    bar->setValue(qBound(0, int(target), bar->maximum()));
+}
+
+// ---- Selection
+
+void PreviewPane::setSelectionText(const std::optional<QString> &text)
+{
+    m_selectionText = text;
+    const bool has = text && !text->isEmpty();
+    if (has == m_hasSelection)
+        return;
+    m_hasSelection = has;
+    emit hasSelectionChanged(has);
+}
+
+void PreviewPane::clearSelection()
+{
+    {
+        QSignalBlocker block(m_view);
+        QTextCursor cursor = m_view->textCursor();
+        cursor.clearSelection();
+        m_view->setTextCursor(cursor);
+    }
+    setSelectionText(std::nullopt);
+}
+
+void PreviewPane::selectAll()
+{
+    if (!m_active)
+        return;
+    m_view->finishBuild();
+    m_view->selectAll();
+}
+
+bool PreviewPane::copySelection()
+{
+    if (!m_selectionText || m_selectionText->isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(*m_selectionText);
+    return true;
+}
+
+void PreviewPane::showContextMenu(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<QString> captured = m_contextMenuSelectionText;
+    if (captured && !captured->isEmpty()) {
+        QAction *copy = menu->addAction(QStringLiteral("Copy"));
+        copy->setShortcut(QKeySequence::Copy);
+        connect(copy, &QAction::triggered, this,
+                [text = *captured] { QGuiApplication::clipboard()->setText(text); });
+    }
+    QAction *all = menu->addAction(QStringLiteral("Select all"));
+    all->setShortcut(QKeySequence::SelectAll);
+    connect(all, &QAction::triggered, this, &PreviewPane::selectAll);
+    menu->popup(globalPos);
+}
+
+// ---- Find in the rendered view
+
+void PreviewPane::resetFind()
+{
+    if (m_findPanel)
+        m_findPanel->reset();
+    clearFind();
+}
+
+void PreviewPane::updateFindPanel()
+{
+    if (m_findPanel)
+        m_findPanel->setMatches(m_finder.count(), m_finder.currentIndex());
+}
+
+void PreviewPane::clearFind()
+{
+    m_finder.clear();
+    setHighlightRects({});
+    updateFindPanel();
+}
+
+void PreviewPane::setHighlightRects(const QList<QRectF> &rects)
+{
+    m_highlightRects = rects;
+    m_view->setHighlightRects(rects);
+    emit highlightRectsChanged();
+}
+
+QTextBlock PreviewPane::paragraphAt(int index) const
+{
+    if (index < 0)
+        return {};
+    return m_view->document()->findBlockByNumber(index);
+}
+
+void PreviewPane::runFind(const QString &query)
+{
+    if (!query.isEmpty())
+        m_view->finishBuild();
+    m_finder.run(*m_view->document(), query);
+    updateFindPanel();
+    revealCurrentMatch();
+}
+
+void PreviewPane::nextMatch()
+{
+    if (m_finder.isEmpty())
+        return;
+    m_finder.next();
+    updateFindPanel();
+    revealCurrentMatch();
+}
+
+void PreviewPane::previousMatch()
+{
+    if (m_finder.isEmpty())
+        return;
+    m_finder.previous();
+    updateFindPanel();
+    revealCurrentMatch();
+}
+
+void PreviewPane::revealCurrentMatch()
+{
+    const PreviewFinder::Match *current = m_finder.current();
+    if (!current) {
+        setHighlightRects({});
+        return;
+    }
+    const PreviewFinder::Match match = *current;
+    const QTextBlock block = paragraphAt(match.paragraphIndex);
+    if (QScrollBar *bar = scrollBar(); bar && block.isValid()) {
+        const QRectF rect = m_view->blockRect(block);
+        const qreal viewport = m_view->viewport()->height();
+        const qreal offset = rect.top() - 0.3 * (viewport - rect.height());
+        bar->setValue(qBound(0, qRound(offset), bar->maximum()));
+    }
+    // After the next frame, once the scroll has been laid out.
+    QPointer<PreviewPane> self(this);
+    const QTextDocument *document = m_view->document();
+    QTimer::singleShot(0, this, [self, match, document] {
+        if (!self)
+            return;
+        const QTextBlock again = self->paragraphAt(match.paragraphIndex);
+        if (!again.isValid() || again.document() != document) {
+            self->setHighlightRects({});
+            return;
+        }
+        self->setHighlightRects(self->m_view->rangeRects(again, match.start, match.end));
+    });
+}
+
+} // namespace quillory

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/colorscheme.h"
+#include "preview/previewfinder.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollBar;
+class QTextBlock;
+
+namespace quillory {
+
+class PreviewFindPanel;
+class PreviewView;
+
+// The rendered view of view mode with everything that belongs to it: the view
+// itself (rebuilt when its text changed and it is shown), the selection and its
+// context menu, anchors and scrolling, and find in the rendered view with its
+// highlights. Links are not followed here: linkActivated hands them on.
+class PreviewPane : public QWidget
+{
+    Q_OBJECT
+public:
+    // `currentFile` answers the shown document's file, for images and links
+    // relative to it.
+    PreviewPane(const ColorScheme &scheme, std::function<std::optional<QString>()> currentFile,
+                QWidget *parent = nullptr);
+    ~PreviewPane() override;
+
+    PreviewView *view() const { return m_view; }
+    // The find panel of view mode, placed by the screen below the document.
+    PreviewFindPanel *createFindPanel(QWidget *parent);
+    PreviewFindPanel *findPanel() const { return m_findPanel; }
+
+    void setScheme(const ColorScheme &scheme);
+    // Whether view mode is on: the view is rendered and scrolled only then.
+    void setActive(bool active) { m_active = active; }
+    // The text to render; rendered at once while shown, otherwise when shown next.
+    void setSource(const QString &markdown);
+
+    // The vertical scroll bar; nullptr outside view mode.
+    QScrollBar *scrollBar() const;
+    void scrollByPage(int direction);
+    void scrollBy(double delta);
+    void scrollToTop();
+    // Back or forward to a document shown before: its old offset, following the
+    // layout for a moment while it grows.
+    void restoreScrollOffset(double offset);
+    // A link's "#fragment": the heading with that slug, or its place in the source.
+    void scrollToAnchor(QString anchor);
+
+    // Selection.
+    std::optional<QString> selectionText() const { return m_selectionText; }
+    bool hasSelection() const { return m_hasSelection; }
+    bool copySelection();
+    void selectAll();
+    void clearSelection();
+
+    // Find in the rendered view. resetFind() starts afresh with an empty field.
+    void resetFind();
+    void clearFind();
+    void runFind(const QString &query);
+    void nextMatch();
+    void previousMatch();
+    int matchCount() const { return m_finder.count(); }
+    int currentMatch() const { return m_finder.currentIndex(); }
+    const QList<QRectF> &highlightRects() const { return m_highlightRects; }
+
+signals:
+    void hasSelectionChanged(bool hasSelection);
+    void highlightRectsChanged();
+    void linkActivated(const QString &href);
+    // The find panel's Close.
+    void findCloseRequested();
+
+private:
+    void render();
+    void setSelectionText(const std::optional<QString> &text);
+    void setHighlightRects(const QList<QRectF> &rects);
+    void showContextMenu(const QPoint &globalPos);
+    void updateFindPanel();
+    void revealCurrentMatch();
+    QTextBlock paragraphAt(int index) const;
+    void scrollToAnchorProportional(const QString &slug);
+
+    ColorScheme m_scheme;
+    std::function<std::optional<QString>()> m_currentFile;
+    PreviewView *m_view;
+    PreviewFindPanel *m_findPanel = nullptr;
+    QString m_source;
+    bool m_active = false;
+    // The view shows m_source as of its last build; rebuilt when shown again.
+    bool m_stale = true;
+    std::optional<QString> m_selectionText;
+    bool m_hasSelection = false;
+    std::optional<QString> m_contextMenuSelectionText;
+    QList<QRectF> m_highlightRects;
+    PreviewFinder m_finder;
+};
+
+} // namespace quillory
