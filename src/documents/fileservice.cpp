@@ -8,7 +8,10 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <unistd.h>
 
 namespace quillory {
 
@@ -177,13 +180,24 @@ QCoro::Task<Either<QString>> FileService::readTextInPieces(QString path)
 std::optional<QString> FileService::writeTextAtomically(const QString &path, const QString &text)
 {
     // A temporary file beside the target, renamed over it on commit: an interrupted
-    // or failed write never leaves a truncated document behind.
+    // or failed write never leaves a truncated document behind. A folder that
+    // refuses new files (a shared folder, a file handed over by an administrator)
+    // still lets the user save a file they may write: then it is rewritten in
+    // place, which keeps its mode, owner and group but cannot be all-or-nothing.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        QString error = file.errorString();
+    // Written in place, commit() reports neither a failed flush nor a failed sync,
+    // so both are checked here: a save is claimed only once every byte is on disk.
+    bool written = file.write(bytes) == bytes.size() && file.flush();
+    QString error = file.errorString();
+    if (written && ::fsync(file.handle()) != 0 && errno != EINVAL) {
+        written = false;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!written) {
         file.cancelWriting();
         return error;
     }

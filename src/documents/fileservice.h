@@ -54,7 +54,10 @@ public:
     static QCoro::Task<Either<QString>> readTextInPieces(QString path);
     // Writes the UTF-8 bytes of `text` to `path` atomically: a temporary file in the
     // same folder, flushed to disk and renamed over the target, which keeps its
-    // permissions. On failure the target is untouched. Answers the error's text, or
+    // permissions; on failure the target is untouched. When the folder refuses the
+    // temporary file but the target may be written, the target is rewritten in
+    // place and synced (mode, owner and group unchanged); a failure then may leave
+    // it cut short, and is reported all the same. Answers the error's text, or
     // nothing on success.
     static std::optional<QString> writeTextAtomically(const QString &path, const QString &text);
 

@@ -1,12 +1,15 @@
 #include "print/pdfexport.h"
 
+#include "documents/fileservice.h"
 #include "print/printservice.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace quillory {
 
@@ -14,8 +17,44 @@ namespace {
 
 int fail(const QString &reason)
 {
-    std::fputs(qPrintable(QStringLiteral("Unable to print: ") + reason + QLatin1Char('\n')), stderr);
+    std::fputs(qPrintable(QStringLiteral("Unable to export: ") + reason + QLatin1Char('\n')), stderr);
     return 1;
+}
+
+// The file service's own refusals already name the file; the system's reasons do not.
+QString readFailure(const QString &input, const QString &reason)
+{
+    if (reason.startsWith(QLatin1Char('"') + input + QLatin1Char('"')))
+        return reason;
+    return QStringLiteral("Cannot read %1: %2").arg(input, reason);
+}
+
+// Why the PDF must not be written to `output`, if anything. The checks follow
+// symlinks, as the write does: a link is written through to its target.
+std::optional<QString> refusalToWrite(const QString &output, const QString &input)
+{
+    struct stat out;
+    if (::stat(QFile::encodeName(output).constData(), &out) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt; // a new name; a missing folder is the write's to report
+        return QStringLiteral("Cannot write %1: %2")
+            .arg(output, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // Compared as files, not as spellings: "./in.md", a symlink or a hard link to
+    // the input would otherwise replace the Markdown with its own printout.
+    struct stat in;
+    if (::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+        return QStringLiteral("Cannot write %1: it is the same file as the input %2.").arg(output, input);
+    }
+    if (S_ISDIR(out.st_mode))
+        return QStringLiteral("Cannot write %1: it is a folder.").arg(output);
+    // The save would rename a regular file over a device, pipe or socket and so
+    // delete it; writing into one is no export either.
+    if (!S_ISREG(out.st_mode))
+        return QStringLiteral("Cannot write %1: it is not a regular file, but a device, pipe or socket.")
+            .arg(output);
+    return std::nullopt;
 }
 
 } // namespace
@@ -30,16 +69,15 @@ int PdfExport::run(const QStringList &args)
     const QString output = args.constFirst();
     const QString input = args.constLast();
 
-    QFile in(input);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read %1: %2").arg(input, in.errorString()));
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("Cannot read %1: %2").arg(input, in.errorString()));
-    // UTF-8 like every document; a leading byte-order mark is dropped.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
+    // Read as the window reads a document: special files refused before they are
+    // opened, the same size limit and the same UTF-8 check.
+    const Either<QString> read = FileService::readText(input);
+    if (read.isLeft())
+        return fail(readFailure(input, read.leftValue()));
+    if (auto refusal = refusalToWrite(output, input))
+        return fail(*refusal);
 
+    const QString &text = read.rightValue();
     const QString title = PrintService::documentTitle(input);
     const PdfResult result = source ? PrintService::buildSourceDocument(text, title)
                                     : PrintService::buildMarkdownDocument(text, title);

@@ -14,7 +14,7 @@ public:
     static constexpr const char *kUsage = "Usage: quillory --export-pdf OUT.pdf [--source] IN.md\n";
 
     // `args` are the words after the option. Needs a QGuiApplication. Returns the
-    // process exit code: 0 when the PDF was written; otherwise "Unable to print: "
+    // process exit code: 0 when the PDF was written; otherwise "Unable to export: "
     // and the reason went to stderr.
     static int run(const QStringList &args);
 };

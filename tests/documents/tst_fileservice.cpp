@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,57 @@ int runWriter(const QString &path)
         if (FileService::writeTextAtomically(path, i % 2 ? a : b))
             return 2;
     }
+}
+
+// The user whose permissions a test checks. Root passes every permission check on
+// files and folders, so a test run as root borrows the identity of "nobody".
+struct OrdinaryUser
+{
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    bool borrowed = false;
+
+    OrdinaryUser()
+    {
+        if (uid != 0)
+            return;
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody)
+            qFatal("no user \"nobody\" to test as");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        borrowed = true;
+    }
+};
+
+// While alive, the process acts as the ordinary user, the real ids included (the
+// file engine asks access()); the saved ids keep the way back to root.
+class ActingAs
+{
+public:
+    explicit ActingAs(const OrdinaryUser &user) : m_borrowed(user.borrowed)
+    {
+        if (m_borrowed && (setresgid(user.gid, user.gid, 0) != 0 || setresuid(user.uid, user.uid, 0) != 0))
+            qFatal("cannot act as uid %u", unsigned(user.uid));
+    }
+    ~ActingAs()
+    {
+        if (m_borrowed && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
+            qFatal("cannot return to root");
+    }
+    ActingAs(const ActingAs &) = delete;
+    ActingAs &operator=(const ActingAs &) = delete;
+
+private:
+    bool m_borrowed;
+};
+
+struct stat statOf(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
 }
 
 } // namespace
@@ -274,16 +326,13 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::newRow("read-only file") << QStringLiteral("readonly");
         QTest::newRow("vanished folder") << QStringLiteral("vanished");
-        QTest::newRow("read-only folder") << QStringLiteral("lockedfolder");
         QTest::newRow("target is a folder") << QStringLiteral("folder");
         QTest::newRow("parent is a file") << QStringLiteral("parentfile");
     }
     void failedSaveKeepsTheOldFile()
     {
         QFETCH(QString, situation);
-        const bool needsPermissions =
-            situation == QLatin1String("readonly") || situation == QLatin1String("lockedfolder");
-        if (needsPermissions && geteuid() == 0)
+        if (situation == QLatin1String("readonly") && geteuid() == 0)
             QSKIP("root writes everywhere");
         const QString folder = path(situation);
         QVERIFY(QDir().mkpath(folder));
@@ -293,8 +342,6 @@ private slots:
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
         } else if (situation == QLatin1String("vanished")) {
             QVERIFY(QDir(folder).removeRecursively());
-        } else if (situation == QLatin1String("lockedfolder")) {
-            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         } else if (situation == QLatin1String("folder")) {
             file = folder;
         } else if (situation == QLatin1String("parentfile")) {
@@ -323,6 +370,86 @@ private slots:
         auto saveAs = await(service.saveAsFile(QStringLiteral("replacement")));
         QVERIFY(saveAs.isLeft());
         QCOMPARE(service.currentFile, std::nullopt);
+    }
+
+    void savesAWritableFileWhateverItsFolder_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<int>("fileMode");    // 0: no file yet
+        QTest::addColumn<QString>("failure"); // empty: saved
+        QTest::newRow("writable folder: atomic") << true << 0640 << QString();
+        QTest::newRow("read-only folder: in place") << false << 0640 << QString();
+        QTest::newRow("read-only folder, write-only file") << false << 0200 << QString();
+        QTest::newRow("read-only file, writable folder") << true << 0440 << QStringLiteral("not writable");
+        QTest::newRow("read-only file, read-only folder") << false << 0440 << QStringLiteral("not writable");
+        QTest::newRow("new file in a read-only folder") << false << 0 << QStringLiteral("Permission denied");
+        // A full disk, written in place: /dev/full takes no byte, and no ordinary
+        // user can replace it.
+        QTest::newRow("read-only folder, disk full")
+            << false << -1 << QStringLiteral("No space left on device");
+    }
+    void savesAWritableFileWhateverItsFolder()
+    {
+        QFETCH(bool, folderWritable);
+        QFETCH(int, fileMode);
+        QFETCH(QString, failure);
+        const OrdinaryUser user;
+        // Reachable by that user: the folders above are not the user's to write.
+        QTemporaryDir top;
+        QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ExeOther));
+        const QString folder = top.filePath(QStringLiteral("folder"));
+        const QString file = folder + QStringLiteral("/doc.md");
+        const QByteArray old = "old content, longer than the new one\n";
+        QVERIFY(QDir().mkpath(folder));
+        if (fileMode == -1) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), file));
+        } else if (fileMode != 0) {
+            writeBytes(file, old);
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), user.uid, user.gid), 0);
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)), 0);
+        }
+        if (folderWritable)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), user.uid, user.gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), folderWritable ? 0755 : 0555), 0);
+        auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+        const struct stat before = statOf(file);
+
+        FileService service;
+        service.currentFile = file;
+        const QString text = QStringLiteral("new \u00e9\r\n");
+        Either<std::optional<QString>> result = Right{std::optional<QString>()};
+        {
+            const ActingAs acting(user);
+            result = await(service.saveFile(text));
+        }
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!failure.isEmpty()) {
+            QVERIFY(result.isLeft());
+            QVERIFY2(result.leftValue().startsWith(QLatin1String("Failed to save file: ")) &&
+                         result.leftValue().contains(failure),
+                     qPrintable(result.leftValue()));
+            if (fileMode == 0) {
+                QCOMPARE(entries, QStringList());
+            } else if (fileMode == -1) {
+                QVERIFY(QFileInfo(file).isSymLink());
+                QVERIFY(S_ISCHR(statOf(file).st_mode));
+            } else {
+                QCOMPARE(entries, QStringList{QStringLiteral("doc.md")});
+                QCOMPARE(readBytes(file), old);
+            }
+            return;
+        }
+        QVERIFY2(result.isRight(), qPrintable(result.isLeft() ? result.leftValue() : QString()));
+        QCOMPARE(result.rightValue(), std::optional<QString>(file));
+        QCOMPARE(readBytes(file), text.toUtf8());
+        QCOMPARE(entries, QStringList{QStringLiteral("doc.md")}); // nothing left beside it
+        const struct stat after = statOf(file);
+        QCOMPARE(after.st_mode & 07777, mode_t(fileMode));
+        QCOMPARE(after.st_uid, user.uid);
+        QCOMPARE(after.st_gid, user.gid);
+        // Atomic where the folder allows a new file, in place only where it does not.
+        QCOMPARE(after.st_ino != before.st_ino, folderWritable);
     }
 
     void saveAsSuggestsAndWritesTheChosenPath_data()
