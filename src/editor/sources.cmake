@@ -2,11 +2,11 @@
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/textops.h ${CMAKE_CURRENT_LIST_DIR}/textops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textmirror.h ${CMAKE_CURRENT_LIST_DIR}/textmirror.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/turnbudget.h ${CMAKE_CURRENT_LIST_DIR}/turnbudget.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/turnbudget.h ${CMAKE_CURRENT_LIST_DIR}/turnbudget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commands.h ${CMAKE_CURRENT_LIST_DIR}/commands.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sourcepane.h ${CMAKE_CURRENT_LIST_DIR}/sourcepane.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/commands.h ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.h ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeeditor.h ${CMAKE_CURRENT_LIST_DIR}/codeeditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.h ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.cpp

@@ -2,3 +2,5 @@ quillory_add_test(tst_fileservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileserv
 quillory_add_test(tst_documenthistory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documenthistory.cpp)
 quillory_add_test(tst_dialogservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dialogservice.cpp WIDGETS)
 quillory_add_test(tst_documentflows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documentflows.cpp WIDGETS)
+quillory_add_test(tst_externalchangemonitor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_externalchangemonitor.cpp)
+quillory_add_test(tst_documentflowshost SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documentflowshost.cpp WIDGETS)

@@ -1,0 +1,277 @@
+// The document flows on their own, with a small host in place of the screen.
+#include "documents/documentflows.h"
+#include "documents/documentsession.h"
+#include "documents/externalchangemonitor.h"
+#include "documents/modaldialog.h"
+#include "support/testplatform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillory;
+
+namespace {
+
+template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
+        o->emplace(co_await std::move(t));
+    }(std::move(task), out);
+    return out;
+}
+
+std::shared_ptr<bool> start(QCoro::Task<> task)
+{
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> t, std::shared_ptr<bool> d) -> QCoro::Task<> {
+        co_await std::move(t);
+        *d = true;
+    }(std::move(task), done);
+    return done;
+}
+
+ModalDialog *theDialog()
+{
+    QList<ModalDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible())
+            dialogs << d;
+    }
+    return dialogs.size() == 1 ? dialogs.constFirst() : nullptr;
+}
+
+QString textOf(QDialog *dialog, const char *name)
+{
+    auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return label ? label->text() : QString();
+}
+
+bool click(QDialog *dialog, const QString &label)
+{
+    for (auto *b : dialog ? dialog->findChildren<QPushButton *>() : QList<QPushButton *>()) {
+        if (b->text() == label) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Holds the document's text and records what the flows asked of the screen.
+class FakeHost : public DocumentFlows::Host
+{
+public:
+    explicit FakeHost(DocumentSession &session) : m_session(session) {}
+
+    QWidget widget;
+    QString text;
+    bool previewMode = true;
+    QList<std::optional<QString>> installedFiles;
+    int windowSizeWrites = 0;
+
+    QWidget *screenWidget() override { return &widget; }
+    ColorScheme colorScheme() const override { return ColorScheme::light(); }
+    bool isShown() const override { return widget.isVisible(); }
+    bool isPreviewMode() const override { return previewMode; }
+    QString documentText() override { return text; }
+    std::optional<double> previewScrollOffset() override { return std::nullopt; }
+    QCoro::Task<> updateState(QString newText, std::optional<QString> file, bool newFile, HistoryMode history,
+                              std::optional<QString> savedBaseline) override
+    {
+        text = newText;
+        if (newFile)
+            previewMode = false;
+        m_session.setCurrentFile(file);
+        m_session.setSavedBaseline(savedBaseline.value_or(newText));
+        m_session.history().apply(history, file, newText, savedBaseline.value_or(newText));
+        installedFiles << file;
+        co_return;
+    }
+    void refreshChrome() override {}
+    QWidget *modeFocusWidget() override { return &widget; }
+    void focusModeControl() override {}
+    void restoreFocus() override {}
+    void persistWindowSize() override { ++windowSizeWrites; }
+    void scrollPreviewToTop() override {}
+    void restorePreviewScrollOffset(double) override {}
+    void scrollToAnchor(const QString &) override {}
+
+private:
+    DocumentSession &m_session;
+};
+
+} // namespace
+
+class TestDocumentFlowsHost : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<DocumentSession> m_session;
+    std::unique_ptr<ExternalChangeMonitor> m_monitor;
+    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<DocumentFlows> m_flows;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // An unsaved document, with or without a file.
+    void edited(const std::optional<QString> &file)
+    {
+        m_session->setCurrentFile(file);
+        m_session->setSavedBaseline(QStringLiteral("old"));
+        m_host->text = QStringLiteral("the text");
+    }
+
+private slots:
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>();
+        m_session = std::make_unique<DocumentSession>();
+        m_monitor = std::make_unique<ExternalChangeMonitor>(*m_session, [] { return true; });
+        m_host = std::make_unique<FakeHost>(*m_session);
+        m_host->widget.resize(600, 400);
+        m_host->widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_host->widget));
+        m_flows = std::make_unique<DocumentFlows>(*m_host, *m_session, *m_monitor);
+    }
+    void cleanup()
+    {
+        while (ModalDialog *d = theDialog())
+            delete d;
+        m_flows.reset();
+        m_host.reset();
+        m_monitor.reset();
+        m_session.reset();
+        m_platform.reset();
+    }
+
+    // The unsaved-changes question's Save writes the document, or hands an
+    // untitled one to Save As; only a written document lets the command go on.
+    void theQuestionsSaveWritesOrHandsOver_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: untitled
+        QTest::addColumn<QString>("saveAsAnswer");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("untitled, save as cancelled") << QString() << QString() << false << QString();
+        QTest::newRow("untitled, saved as")
+            << QString() << QStringLiteral("new.md") << true << QStringLiteral("new.md");
+        QTest::newRow("with a file") << QStringLiteral("doc.md") << QString() << true
+                                     << QStringLiteral("doc.md");
+        QTest::newRow("a write that fails")
+            << QStringLiteral("missing/doc.md") << QString() << false << QString();
+    }
+
+    void theQuestionsSaveWritesOrHandsOver()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, saveAsAnswer);
+        QFETCH(bool, goesOn);
+        QFETCH(QString, written);
+
+        edited(file.isEmpty() ? std::nullopt : std::optional<QString>(path(file)));
+        if (file.isEmpty())
+            m_platform->saveAnswers.push_back(
+                saveAsAnswer.isEmpty() ? std::nullopt : std::optional<QString>(path(saveAsAnswer)));
+        // Opening a file asks first and, once it may go on, shows the open dialog (cancelled here).
+        m_platform->openAnswers.push_back(std::nullopt);
+        auto done = start(m_flows->openFile());
+        ModalDialog *question = theDialog();
+        QVERIFY(question);
+        QCOMPARE(textOf(question, "dialogTitle"), QStringLiteral("Unsaved Changes"));
+        QVERIFY(click(question, QStringLiteral("Save")));
+        QTRY_VERIFY(*done);
+
+        QCOMPARE(m_platform->openAnswers.empty(), goesOn);
+        QVERIFY(!m_session->isOwnWriteInProgress());
+        if (!written.isEmpty()) {
+            QCOMPARE(readBytes(path(written)), QByteArray("the text"));
+            QCOMPARE(m_host->installedFiles, QList<std::optional<QString>>{path(written)});
+            QCOMPARE(m_session->saveMessage(), QStringLiteral("Saved"));
+        } else {
+            QVERIFY(m_host->installedFiles.isEmpty());
+        }
+        if (file == QLatin1String("missing/doc.md")) {
+            ModalDialog *error = theDialog();
+            QCOMPARE(textOf(error, "dialogTitle"), QStringLiteral("Error"));
+            QVERIFY(textOf(error, "dialogBody").startsWith(QStringLiteral("Failed to save file: ")));
+            QCOMPARE(m_session->saveMessage(), QStringLiteral("Save failed"));
+        }
+    }
+
+    // Quit and the close button store the window size and end the process once
+    // leaving is confirmed; after that a close passes at once. The system's exit
+    // request only learns the answer.
+    void theRoadsOfLeaving()
+    {
+        m_host->text = m_session->savedBaseline();
+        auto exit = start(m_flows->leave(DocumentFlows::LeaveRoad::SystemExit));
+        QTRY_VERIFY(exit->has_value());
+        QCOMPARE(**exit, true);
+        QVERIFY(m_platform->exitCodes.isEmpty());
+        QCOMPARE(m_host->windowSizeWrites, 0);
+
+        auto quit = start(m_flows->leave(DocumentFlows::LeaveRoad::Quit));
+        QTRY_VERIFY(quit->has_value());
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+        QCOMPARE(m_host->windowSizeWrites, 1);
+
+        // Already leaving: no second question and no second exit.
+        edited(std::nullopt);
+        auto close = start(m_flows->leave(DocumentFlows::LeaveRoad::CloseButton));
+        QTRY_VERIFY(close->has_value());
+        QCOMPARE(**close, true);
+        QVERIFY(!theDialog());
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+
+        // Quit asks again; Cancel keeps the window.
+        auto again = start(m_flows->leave(DocumentFlows::LeaveRoad::Quit));
+        QVERIFY(click(theDialog(), QStringLiteral("Cancel")));
+        QTRY_VERIFY(again->has_value());
+        QCOMPARE(**again, false);
+        QCOMPARE(m_platform->exitCodes, QList<int>{0});
+    }
+
+    // Another program's change brings up the question once; Cancel keeps the
+    // document and the monitor takes the new stamp.
+    void aChangeOnDiskAsksOnce()
+    {
+        const QString file = path(QStringLiteral("watched.md"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("one");
+        f.close();
+        m_session->setCurrentFile(file);
+        m_monitor->refreshStamp();
+
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write(" two");
+        f.close();
+        m_monitor->check();
+        m_monitor->check();
+        ModalDialog *question = theDialog();
+        QVERIFY(question);
+        QCOMPARE(textOf(question, "dialogTitle"), QStringLiteral("File Changed on Disk"));
+        QVERIFY(click(question, QStringLiteral("Cancel")));
+        QTRY_VERIFY(!theDialog());
+        QTRY_COMPARE(m_monitor->knownStamp()->size, 7);
+        m_monitor->check();
+        QTest::qWait(20);
+        QVERIFY(!theDialog());
+    }
+};
+
+QTEST_MAIN(TestDocumentFlowsHost)
+#include "tst_documentflowshost.moc"
