@@ -1,5 +1,7 @@
 #include "documents/dialogservice.h"
 
+#include "app/detachedtask.h"
+
 #include "documents/modaldialog.h"
 #include "platform/platform.h"
 
@@ -66,7 +68,7 @@ void DialogService::showConfirmation(QWidget *parent, const ColorScheme &scheme,
     dialog->addButton(QStringLiteral("Cancel"), 1, true);
     QObject::connect(dialog, &ModalDialog::buttonPressed, dialog, [dialog, confirm](int answer) {
         if (answer == 0)
-            runConfirm(confirm, QPointer<QDialog>(dialog));
+            startDetached(runConfirm(confirm, QPointer<QDialog>(dialog)));
     });
     dialog->present();
 }

@@ -8,6 +8,7 @@
 #include "editor/codeeditor.h"
 #include "editor/gotolinedialog.h"
 #include "editor/keyboardhook.h"
+#include "editor/messagebar.h"
 #include "editor/scrollanimator.h"
 #include "editor/sourcepane.h"
 #include "editor/statusbarwidget.h"
@@ -22,7 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QUrl>
@@ -554,29 +554,14 @@ void MarkdownEditorScreenState::showGoToLineDialog()
 
 void MarkdownEditorScreenState::showMessageBar(const QString &message, int milliseconds)
 {
-    if (!m_messageBar) {
-        m_messageBar = new QLabel(this);
-        m_messageBar->setObjectName(QStringLiteral("messageBar"));
-        m_messageBar->setContentsMargins(16, 12, 16, 12);
-        m_messageBarTimer = new QTimer(this);
-        m_messageBarTimer->setSingleShot(true);
-        connect(m_messageBarTimer, &QTimer::timeout, m_messageBar, &QWidget::hide);
-    }
-    m_messageBar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
-                                    .arg(m_scheme.onSurface.name(), m_scheme.surface.name()));
-    m_messageBar->setText(message);
-    m_messageBar->adjustSize();
-    const int barWidth = std::min(QWidget::width() - 32, std::max(m_messageBar->width(), 320));
-    m_messageBar->setGeometry((QWidget::width() - barWidth) / 2, height() - m_messageBar->height() - 16,
-                              barWidth, m_messageBar->height());
-    m_messageBar->show();
-    m_messageBar->raise();
-    m_messageBarTimer->start(milliseconds);
+    if (!m_messageBar)
+        m_messageBar = new MessageBar(this);
+    m_messageBar->showMessage(message, milliseconds, m_scheme);
 }
 
 QString MarkdownEditorScreenState::messageBarText() const
 {
-    return m_messageBar && !m_messageBar->isHidden() ? m_messageBar->text() : QString();
+    return m_messageBar ? m_messageBar->shownText() : QString();
 }
 
 void MarkdownEditorScreenState::showError(const QString &message, QWidget *returnFocus)

@@ -17,7 +17,6 @@
 #include <optional>
 
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollBar;
@@ -30,6 +29,7 @@ class CodeEditor;
 class DocumentSession;
 class ExternalChangeMonitor;
 class KeyboardHook;
+class MessageBar;
 class PreviewFindPanel;
 class PreviewPane;
 class PreviewView;
@@ -209,8 +209,7 @@ private:
     ToolbarWidget *m_toolbar = nullptr;
     StatusBarWidget *m_statusBar = nullptr;
     SaveIndicator *m_saveIndicator = nullptr;
-    QLabel *m_messageBar = nullptr;
-    QTimer *m_messageBarTimer = nullptr;
+    MessageBar *m_messageBar = nullptr;
 
     // A command waiting for its trigger key's release.
     std::optional<int> m_pendingKey;

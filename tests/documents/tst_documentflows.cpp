@@ -2,6 +2,7 @@
 #include "documents/documentsession.h"
 #include "documents/modaldialog.h"
 #include "editor/markdowneditorscreenstate.h"
+#include "support/dialogprobe.h"
 #include "support/testplatform.h"
 
 #include <QApplication>
@@ -16,68 +17,9 @@
 #include <memory>
 
 using namespace quillory;
+using namespace quillory::test;
 
 namespace {
-
-template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
-        o->emplace(co_await std::move(t));
-    }(std::move(task), out);
-    return out;
-}
-
-std::shared_ptr<bool> start(QCoro::Task<> task)
-{
-    auto done = std::make_shared<bool>(false);
-    [](QCoro::Task<> t, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), done);
-    return done;
-}
-
-QList<ModalDialog *> openDialogs()
-{
-    QList<ModalDialog *> dialogs;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible())
-            dialogs << d;
-    }
-    return dialogs;
-}
-
-ModalDialog *theDialog()
-{
-    const auto dialogs = openDialogs();
-    return dialogs.size() == 1 ? dialogs.constFirst() : nullptr;
-}
-
-QString titleOf(QDialog *dialog)
-{
-    auto *title = dialog ? dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")) : nullptr;
-    return title ? title->text() : QString();
-}
-
-QString bodyOf(QDialog *dialog)
-{
-    auto *body = dialog ? dialog->findChild<QLabel *>(QStringLiteral("dialogBody")) : nullptr;
-    return body ? body->text() : QString();
-}
-
-bool click(QDialog *dialog, const QString &label)
-{
-    if (!dialog)
-        return false;
-    for (auto *b : dialog->findChildren<QPushButton *>()) {
-        if (b->text() == label) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
 
 QByteArray readBytes(const QString &path)
 {

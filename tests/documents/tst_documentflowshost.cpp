@@ -3,6 +3,7 @@
 #include "documents/documentsession.h"
 #include "documents/externalchangemonitor.h"
 #include "documents/modaldialog.h"
+#include "support/dialogprobe.h"
 #include "support/testplatform.h"
 
 #include <QApplication>
@@ -13,54 +14,9 @@
 #include <QTest>
 
 using namespace quillory;
+using namespace quillory::test;
 
 namespace {
-
-template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
-        o->emplace(co_await std::move(t));
-    }(std::move(task), out);
-    return out;
-}
-
-std::shared_ptr<bool> start(QCoro::Task<> task)
-{
-    auto done = std::make_shared<bool>(false);
-    [](QCoro::Task<> t, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), done);
-    return done;
-}
-
-ModalDialog *theDialog()
-{
-    QList<ModalDialog *> dialogs;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible())
-            dialogs << d;
-    }
-    return dialogs.size() == 1 ? dialogs.constFirst() : nullptr;
-}
-
-QString textOf(QDialog *dialog, const char *name)
-{
-    auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return label ? label->text() : QString();
-}
-
-bool click(QDialog *dialog, const QString &label)
-{
-    for (auto *b : dialog ? dialog->findChildren<QPushButton *>() : QList<QPushButton *>()) {
-        if (b->text() == label) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
 
 QByteArray readBytes(const QString &path)
 {
@@ -190,7 +146,7 @@ private slots:
         auto done = start(m_flows->openFile());
         ModalDialog *question = theDialog();
         QVERIFY(question);
-        QCOMPARE(textOf(question, "dialogTitle"), QStringLiteral("Unsaved Changes"));
+        QCOMPARE(titleOf(question), QStringLiteral("Unsaved Changes"));
         QVERIFY(click(question, QStringLiteral("Save")));
         QTRY_VERIFY(*done);
 
@@ -205,8 +161,8 @@ private slots:
         }
         if (file == QLatin1String("missing/doc.md")) {
             ModalDialog *error = theDialog();
-            QCOMPARE(textOf(error, "dialogTitle"), QStringLiteral("Error"));
-            QVERIFY(textOf(error, "dialogBody").startsWith(QStringLiteral("Failed to save file: ")));
+            QCOMPARE(titleOf(error), QStringLiteral("Error"));
+            QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
             QCOMPARE(m_session->saveMessage(), QStringLiteral("Save failed"));
         }
     }
@@ -263,7 +219,7 @@ private slots:
         m_monitor->check();
         ModalDialog *question = theDialog();
         QVERIFY(question);
-        QCOMPARE(textOf(question, "dialogTitle"), QStringLiteral("File Changed on Disk"));
+        QCOMPARE(titleOf(question), QStringLiteral("File Changed on Disk"));
         QVERIFY(click(question, QStringLiteral("Cancel")));
         QTRY_VERIFY(!theDialog());
         QTRY_COMPARE(m_monitor->knownStamp()->size, 7);
