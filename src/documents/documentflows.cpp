@@ -430,8 +430,8 @@ QCoro::Task<> DocumentFlows::printDocument()
     const bool rendered = m_host.isPreviewMode();
     const QString title = PrintService::documentTitle(m_session.currentFile());
     const QString text = m_host.documentText();
-    // The error dialog gives the focus back to the mode's control when it closes.
-    QPointer<QWidget> returnFocus = m_host.modeFocusWidget();
+    // The error dialog gives the keyboard back where it was when it closes.
+    QPointer<QWidget> returnFocus = m_host.restoreFocusWidget();
 
     // Built once, before the dialog opens; a long document takes a moment.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -51,7 +51,10 @@ public:
         virtual QWidget *modeFocusWidget() = 0;
         // After the next frame: the keyboard to the mode's control.
         virtual void focusModeControl() = 0;
-        // After the next frame: the keyboard where the screen's state says.
+        // Where the keyboard goes back to: the open find panel's field, else the
+        // mode's control.
+        virtual QWidget *restoreFocusWidget() = 0;
+        // After the next frame: the keyboard to restoreFocusWidget().
         virtual void restoreFocus() = 0;
         virtual void persistWindowSize() = 0;
         virtual void scrollPreviewToTop() = 0;

@@ -4,6 +4,7 @@
 #include "editor/turnbudget.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
@@ -97,6 +98,8 @@ void CodeEditor::loadText(const QString &text)
         m_wasCenterOnScroll = centerOnScroll();
     }
     m_loading = true;
+    // Keys typed into the text this one replaces have nothing to go to.
+    m_queuedKeys.clear();
     // Otherwise every piece filled in would lay out the last screenful of lines
     // again to find how far the scroll bar may go.
     setCenterOnScroll(true);
@@ -169,19 +172,89 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     setTextCursor(start);
     verticalScrollBar()->setValue(0);
     emit loaded();
+    replayQueuedKeys();
 }
 
 // ---- Keys
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    if (m_loading) {
+        // The text is still being filled in: the keys wait for it, in order, and
+        // reach the document once it is whole.
+        m_queuedKeys.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+        event->accept();
+        return;
+    }
     const bool pageKey = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
     const bool keypadEnter = event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier);
     if (pageKey || keypadEnter) {
         event->ignore();
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && mods == Qt::NoModifier) {
+        indentSelection(event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) ? -1 : 1);
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CodeEditor::replayQueuedKeys()
+{
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(m_queuedKeys, {});
+    for (const auto &key : keys) {
+        // Sent as if typed now; a key the editor leaves (the keypad's Enter) goes
+        // on to the screen as it would have.
+        QCoreApplication::sendEvent(this, key.get());
+    }
+}
+
+void CodeEditor::indentSelection(int direction)
+{
+    QTextCursor cursor = textCursor();
+    const int start = std::min(cursor.anchor(), cursor.position());
+    const int end = std::max(cursor.anchor(), cursor.position());
+    QTextDocument *doc = document();
+    const QTextBlock first = doc->findBlock(start);
+    QTextBlock last = doc->findBlock(end);
+    // A selection that ends at the start of a line leaves that line alone.
+    if (last != first && end == last.position())
+        last = last.previous();
+    if (direction > 0 && first == last) {
+        // Within one line Tab types the indent, replacing any selection.
+        cursor.insertText(QString(kIndent, u' '));
+        setTextCursor(cursor);
+        return;
+    }
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        edit.setPosition(block.position());
+        if (direction > 0) {
+            edit.insertText(QString(kIndent, u' '));
+        } else {
+            const QString text = block.text();
+            int spaces = 0;
+            while (spaces < kIndent && spaces < text.size() && text.at(spaces) == u' ')
+                ++spaces;
+            if (spaces == 0 && !text.isEmpty() && text.at(0) == u'\t')
+                spaces = 1;
+            edit.setPosition(block.position() + spaces, QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+        if (block == last)
+            break;
+    }
+    edit.endEditBlock();
+    // Several lines stay selected, whole, so Tab can be pressed again.
+    if (first != last) {
+        QTextCursor selection(doc);
+        selection.setPosition(first.position());
+        selection.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        setTextCursor(selection);
+    }
 }
 
 // ---- Gutter

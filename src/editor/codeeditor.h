@@ -2,8 +2,12 @@
 
 #include "editor/markdownhighlighter.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+
+#include <memory>
+#include <vector>
 
 namespace quillory {
 
@@ -24,10 +28,13 @@ public:
     void setChromeColors(const QColor &onSurface, const QColor &selection);
 
     // Replaces the whole text. A large text is filled in over several turns of the
-    // event loop so the window never stalls; the editor is read-only meanwhile and
-    // loaded() follows. Line breaks must already be line feeds.
+    // event loop so the window never stalls; keys typed meanwhile wait and reach
+    // the document, in order, right after loaded(). Line breaks must already be
+    // line feeds.
     void loadText(const QString &text);
     bool isLoading() const { return m_loading; }
+    // Keys typed while the text was being filled in, not yet applied.
+    bool hasQueuedKeys() const { return !m_queuedKeys.empty(); }
     // Fills in the rest of a pending load at once (tests and benchmarks).
     void finishLoading();
 
@@ -62,6 +69,13 @@ private:
     void scheduleLoadSlice();
     void loadSlice();
     void loadSliceWithin(qint64 budgetNs);
+    void replayQueuedKeys();
+    // Tab and Shift+Tab: the indent typed, or added to or taken from every
+    // selected line (direction +1 or -1).
+    void indentSelection(int direction);
+
+    // What Tab types: the editing controller's two-space indent.
+    static constexpr int kIndent = 2;
 
     // Pieces of a text being filled in end at line breaks; each costs about a millisecond.
     static constexpr qsizetype kLoadPiece = 8 * 1024;
@@ -78,6 +92,7 @@ private:
     bool m_wasReadOnly = false;
     bool m_wasCenterOnScroll = false;
     bool m_loadSliceScheduled = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_queuedKeys;
 };
 
 } // namespace quillory

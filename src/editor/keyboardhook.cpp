@@ -20,8 +20,10 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ApplicationStateChange:
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() != Qt::ApplicationActive)
             m_held.clear();
+        else
+            forgetReleasedModifiers(QGuiApplication::queryKeyboardModifiers(), 0);
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -33,6 +35,10 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())
             return false;
+        // The event knows the modifiers' state: a release the set missed (the
+        // window blocked, the keyboard grabbed elsewhere) must not leave Control
+        // held and turn the next letters into commands.
+        forgetReleasedModifiers(key->modifiers(), key->key());
         if (event->type() == QEvent::KeyPress)
             m_held.insert(key->key());
         else
@@ -41,6 +47,21 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
     }
     default:
         return false;
+    }
+}
+
+void KeyboardHook::forgetReleasedModifiers(Qt::KeyboardModifiers down, int eventKey)
+{
+    static constexpr std::pair<int, Qt::KeyboardModifier> kModifierKeys[] = {
+        {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Shift, Qt::ShiftModifier},
+        {Qt::Key_Alt, Qt::AltModifier},
+        {Qt::Key_Meta, Qt::MetaModifier},
+    };
+    // A modifier key's own event reports the state before it.
+    for (const auto &[modifierKey, modifier] : kModifierKeys) {
+        if (modifierKey != eventKey && !(down & modifier))
+            m_held.remove(modifierKey);
     }
 }
 

@@ -12,7 +12,10 @@ namespace quillory {
 // Sees every key event of the application before any widget does (at the window
 // stage, so each event once) and keeps its own set of keys held down: a press
 // adds its key, a release removes it, and the application losing the focus
-// clears the set. Auto-repeated presses and releases are not passed on.
+// clears the set. A modifier key that an event (or the keyboard, when the
+// application is active again) reports as up leaves the set at once, so a missed
+// release never outlives the keyboard. Auto-repeated presses and releases are not
+// passed on.
 class KeyboardHook : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void forgetReleasedModifiers(Qt::KeyboardModifiers down, int eventKey);
+
     Handler m_handler;
     QSet<int> m_held;
 };

@@ -21,6 +21,7 @@
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,7 +39,7 @@ MarkdownEditorScreenState::MarkdownEditorScreenState(MarkdownEditorScreen config
     , m_markdownText(QString::fromUtf8(kWelcomeText))
 {
     setObjectName(QStringLiteral("screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAutoFillBackground(true);
     m_session = new DocumentSession(this);
     m_session->setSavedBaseline(m_markdownText);
@@ -307,14 +308,16 @@ void MarkdownEditorScreenState::focusModeControl()
     afterNextFrame([this] { modeFocusWidget()->setFocus(Qt::OtherFocusReason); });
 }
 
+QWidget *MarkdownEditorScreenState::restoreFocusWidget()
+{
+    if (m_isFindPanelOpen && m_findFocusNode)
+        return m_findFocusNode;
+    return modeFocusWidget();
+}
+
 void MarkdownEditorScreenState::restoreFocus()
 {
-    afterNextFrame([this] {
-        if (m_isFindPanelOpen && m_findFocusNode)
-            m_findFocusNode->setFocus(Qt::OtherFocusReason);
-        else
-            modeFocusWidget()->setFocus(Qt::OtherFocusReason);
-    });
+    afterNextFrame([this] { restoreFocusWidget()->setFocus(Qt::OtherFocusReason); });
 }
 
 void MarkdownEditorScreenState::applyFocusAfter(const CommandSpec &spec)
@@ -427,18 +430,28 @@ bool MarkdownEditorScreenState::handleKeyEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return false;
     if (event->type() == QEvent::KeyRelease) {
-        if (m_pendingKey && !m_keyboardHook->isHeld(*m_pendingKey))
+        // Only the trigger key's own release runs the waiting command: another
+        // key's release says nothing about it (the held set may even have been
+        // emptied meanwhile, while the application was briefly inactive).
+        if (m_pendingKey && event->key() == *m_pendingKey)
             runPendingCommand();
         return false;
     }
     if (event->type() != QEvent::KeyPress)
         return false;
+    // A new press of the trigger key: its release went elsewhere.
+    if (m_pendingKey && event->key() == *m_pendingKey)
+        runPendingCommand();
 
     // Modifiers come from the keys held down, not from the event's flags.
     const CommandSpec *spec = Commands::forKey(
         CommandSpec::Stage::Global, event->key(), m_keyboardHook->isHeld(Qt::Key_Control),
         m_keyboardHook->isHeld(Qt::Key_Shift), event->modifiers() & Qt::KeypadModifier, m_isPreviewMode);
     if (!spec)
+        return false;
+    // A dialog of ours or of Qt (file, print) has the keyboard: its keys are its
+    // own, and nothing runs behind it. The caps-lock mirror still follows the key.
+    if (QApplication::activeModalWidget() && spec->command != Command::CapsLock)
         return false;
     if (spec->keyIdleWhileFindOpen && m_isFindPanelOpen)
         return true;
@@ -478,11 +491,15 @@ void MarkdownEditorScreenState::runPendingCommand()
 
 void MarkdownEditorScreenState::keyPressEvent(QKeyEvent *event)
 {
-    // Keys no view inside the screen took. A held key acts once.
+    // Keys no view inside the screen took. A key that reached a text field is the
+    // field's even when it let it pass (Enter, the arrows): it runs nothing here.
+    // A held key acts once.
+    const bool fromTextField = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     const CommandSpec *spec =
-        event->isAutoRepeat() ? nullptr
-                              : Commands::forKey(CommandSpec::Stage::Unhandled, event->key(), false, false,
-                                                 event->modifiers() & Qt::KeypadModifier, m_isPreviewMode);
+        event->isAutoRepeat() || fromTextField
+            ? nullptr
+            : Commands::forKey(CommandSpec::Stage::Unhandled, event->key(), false, false,
+                               event->modifiers() & Qt::KeypadModifier, m_isPreviewMode);
     if (!spec) {
         event->ignore();
         return;

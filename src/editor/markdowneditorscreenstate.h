@@ -179,6 +179,7 @@ private:
     QString documentText() override { return editorText(); }
     std::optional<double> previewScrollOffset() override;
     QWidget *modeFocusWidget() override;
+    QWidget *restoreFocusWidget() override;
     void focusModeControl() override;
     void persistWindowSize() override;
     void scrollPreviewToTop() override;

@@ -165,6 +165,10 @@ void SourcePane::continueTrackedTextWork()
 
 QString SourcePane::text() const
 {
+    // Keys typed while a large text was filled in belong to the text asked for
+    // (a save right after them writes them): finish the fill so they land now.
+    if (m_editor->hasQueuedKeys())
+        m_editor->finishLoading();
     const_cast<SourcePane *>(this)->commitTrackedText();
     return m_trackedText.text();
 }

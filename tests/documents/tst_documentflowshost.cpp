@@ -56,6 +56,7 @@ public:
     }
     void refreshChrome() override {}
     QWidget *modeFocusWidget() override { return &widget; }
+    QWidget *restoreFocusWidget() override { return &widget; }
     void focusModeControl() override {}
     void restoreFocus() override {}
     void persistWindowSize() override { ++windowSizeWrites; }

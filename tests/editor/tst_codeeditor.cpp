@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 using namespace quillory;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -172,6 +173,63 @@ private slots:
         QCoreApplication::sendEvent(m_editor.get(), &enter);
         QVERIFY(!enter.isAccepted());
         QCOMPARE(m_editor->toPlainText(), QStringLiteral("a\nb"));
+    }
+
+    // Tab types the two-space indent; over several lines Tab indents and
+    // Shift+Tab outdents them, in one undo step. Positions: caret, anchor.
+    void tabIndents_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tab at the caret") << u"ab"_s << 1 << 1 << false << u"a  b"_s;
+        QTest::newRow("tab over a selection in one line") << u"abcd"_s << 1 << 3 << false << u"a  d"_s;
+        QTest::newRow("tab over three lines") << u"a\nb\nc\nd"_s << 0 << 5 << false << u"  a\n  b\n  c\nd"_s;
+        QTest::newRow("a selection ending at a line start leaves that line")
+            << u"a\nb\nc"_s << 0 << 4 << false << u"  a\n  b\nc"_s;
+        QTest::newRow("shift+tab over lines")
+            << u"    a\n  b\nc\n\tq"_s << 0 << 14 << true << u"  a\nb\nc\nq"_s;
+        QTest::newRow("shift+tab on one line") << u"   x"_s << 3 << 3 << true << u" x"_s;
+    }
+
+    void tabIndents()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(bool, shift);
+        QFETCH(QString, expected);
+        load(text);
+        QTextCursor c(m_editor->document());
+        c.setPosition(anchor);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
+        m_editor->setTextCursor(c);
+        QTest::keyClick(m_editor.get(), shift ? Qt::Key_Backtab : Qt::Key_Tab,
+                        shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(m_editor->toPlainText(), expected);
+        m_editor->undo();
+        QCOMPARE(m_editor->toPlainText(), text);
+    }
+
+    // Keys typed while a text is filled in reach it once it is whole, in order.
+    void keysWaitForTheText()
+    {
+        const QString big = u"line\n"_s.repeated(100'000);
+        m_editor->loadText(big);
+        QVERIFY(m_editor->isLoading());
+        QTest::keyClicks(m_editor.get(), u"xy"_s);
+        QVERIFY(m_editor->hasQueuedKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_editor->isLoading(), 20000);
+        QVERIFY(!m_editor->hasQueuedKeys());
+        QCOMPARE(m_editor->toPlainText().left(6), u"xyline"_s);
+        // A new text drops the keys meant for the one it replaces.
+        m_editor->loadText(big);
+        QTest::keyClicks(m_editor.get(), u"z"_s);
+        m_editor->loadText(u"short"_s);
+        QCOMPARE(m_editor->toPlainText(), u"short"_s);
+        QVERIFY(!m_editor->hasQueuedKeys());
     }
 };
 

@@ -449,6 +449,99 @@ private slots:
         QVERIFY(!m_screen->hasPendingShortcut());
     }
 
+    // A modifier release the handler missed (the window was blocked) must not turn
+    // later letters into commands: each event's own modifier state counts.
+    void aStaleControlNeverTurnsLettersIntoCommands()
+    {
+        enterEditMode();
+        setText(QString());
+        QTest::keyPress(win(), Qt::Key_Control);
+        // Control's release went elsewhere; the next keys report it up.
+        QTest::keyClick(win(), 'Q', Qt::ShiftModifier);
+        QTest::keyClick(win(), Qt::Key_Z);
+        QVERIFY(m_platform->exitCodes.isEmpty());
+        QTRY_COMPARE(m_screen->editorText(), QStringLiteral("Qz"));
+    }
+
+    // The waiting save runs on the release of S itself, even when the held keys
+    // were forgotten in between (the application briefly inactive).
+    void aWaitingSaveWaitsForItsOwnKeyAcrossADeactivation()
+    {
+        enterEditMode();
+        QTest::keyPress(win(), Qt::Key_Control);
+        QTest::keyPress(win(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(m_screen->hasPendingShortcut());
+        for (const Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationActive}) {
+            QApplicationStateChangeEvent change(state);
+            QCoreApplication::sendEvent(qApp, &change);
+        }
+        QTest::keyRelease(win(), Qt::Key_Control);
+        QVERIFY(m_screen->hasPendingShortcut());
+        QTest::keyRelease(win(), Qt::Key_S);
+        QVERIFY(!m_screen->hasPendingShortcut());
+    }
+
+    // With a dialog of Qt's or ours open, the application's shortcuts run nothing
+    // behind it.
+    void noShortcutRunsBehindADialog()
+    {
+        QDialog dialog(m_window.get());
+        dialog.open();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        chord(Qt::Key_E, true);
+        chord(Qt::Key_Q, true);
+        chord(Qt::Key_S, true);
+        QCoreApplication::processEvents();
+        QVERIFY(m_screen->isPreviewMode());
+        QVERIFY(m_platform->exitCodes.isEmpty());
+        QVERIFY(!m_screen->hasPendingShortcut());
+        QVERIFY(m_platform->saveSuggestions.isEmpty());
+        dialog.reject();
+        chord(Qt::Key_E, true);
+        QVERIFY(!m_screen->isPreviewMode());
+    }
+
+    // Clicks on the tool bar, the status row or the margins leave the keyboard
+    // with the editor.
+    void clicksOnTheChromeLeaveTheKeyboardWithTheEditor()
+    {
+        enterEditMode();
+        setText(QStringLiteral("text"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->hasFocus());
+        const QList<QWidget *> targets{m_screen->toolbar()->button(QStringLiteral("cut")),
+                                       m_screen->toolbar()->button(QStringLiteral("back")),
+                                       m_screen->toolbar(), m_screen->statusBar(), m_screen->sourcePane()};
+        for (QWidget *target : targets) {
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(1, 1));
+            QVERIFY2(editor()->hasFocus(), qPrintable(target->objectName()));
+        }
+        // After a tool bar command the keyboard goes back where it was.
+        m_screen->toolbar()->button(QStringLiteral("theme"))->click();
+        QTest::qWait(20);
+        QVERIFY(editor()->hasFocus());
+    }
+
+    // Keys typed while a large text is still filled in wait for it and are never
+    // lost; a save right after them writes them.
+    void typingWhileALargeTextFillsInIsKept()
+    {
+        enterEditMode();
+        const QString big = QStringLiteral("line of text\n").repeated(200'000);
+        m_screen->updateState(big, std::nullopt, false);
+        QVERIFY(editor()->isLoading());
+        editor()->setFocus();
+        QTest::keyClicks(editor(), QStringLiteral("ab"));
+        QTest::keyClick(editor(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(editor()->isLoading());
+        // Asked for the text now (as a save asks), the typed keys are in it.
+        QCOMPARE(m_screen->editorText().left(16), QStringLiteral("ab\nline of text\n"));
+        QCOMPARE(m_screen->editorText().size(), big.size() + 3);
+        QString live = editor()->document()->toRawText();
+        live.replace(QChar::ParagraphSeparator, u'\n');
+        QCOMPARE(live.size(), big.size() + 3);
+    }
+
     void themeShortcutAndButton()
     {
         chord(Qt::Key_T, true);

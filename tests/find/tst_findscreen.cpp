@@ -132,6 +132,29 @@ private slots:
         QCOMPARE(panel(), first);
     }
 
+    // The keypad's Enter in a field of the panel searches; it never reaches the
+    // document.
+    void keypadEnterInTheFieldsLeavesTheDocument()
+    {
+        setText(u"alpha beta alpha"_s);
+        enterEditMode();
+        openPanel();
+        QTest::keyClicks(panel()->findField(), u"alpha"_s);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_screen->editorText(), u"alpha beta alpha"_s);
+        // In the replace field it replaces the match, and only that.
+        panel()->replaceField()->setFocus();
+        QTest::keyClicks(panel()->replaceField(), u"X"_s);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCoreApplication::processEvents();
+        const QString text = m_screen->editorText();
+        QVERIFY2(!text.contains(u'\n') && text.count(u"alpha"_s) == 1 && text.count(u'X') == 1,
+                 qPrintable(text));
+    }
+
     void stateSurvivesRedrawsAndAnotherDocument()
     {
         setText(u"one two one"_s);

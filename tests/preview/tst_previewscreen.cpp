@@ -127,6 +127,24 @@ private slots:
         QVERIFY(panel()->searchField()->text().isEmpty());
     }
 
+    // Keys typed in the find field stay there: the arrows do not scroll the view.
+    void keysInTheFindFieldStayThere()
+    {
+        m_screen->updateState(u"para\n\n"_qs.repeated(300), std::nullopt, false);
+        QTRY_VERIFY(m_screen->previewScrollBar() && m_screen->previewScrollBar()->maximum() > 100);
+        m_screen->showPreviewFind();
+        QTRY_COMPARE(QApplication::focusWidget(), panel()->searchField());
+        const int before = m_screen->previewScrollBar()->value();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Down})
+            QTest::keyClick(m_window->windowHandle(), key);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_screen->previewScrollBar()->value(), before);
+        // Without the field the same keys scroll.
+        m_screen->setFocus();
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
+        QVERIFY(m_screen->previewScrollBar()->value() > before);
+    }
+
     void selectionCopyAndContextMenu()
     {
         QSignalSpy has(m_screen->previewPane(), &PreviewPane::hasSelectionChanged);

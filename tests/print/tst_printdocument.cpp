@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +165,19 @@ private slots:
         // Focus goes back to the screen in view mode.
         QTRY_VERIFY_WITH_TIMEOUT(m_screen->hasFocus() || m_screen->isAncestorOf(QApplication::focusWidget()),
                                  2000);
+    }
+
+    // With the find panel open, the keyboard goes back to its field after the error.
+    void printerFailureGivesTheFindFieldTheKeyboardBack()
+    {
+        m_screen->toggleMode();
+        m_screen->showFindDialog();
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QTRY_VERIFY((field = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        m_platform.printAnswers.push_back({false, QStringLiteral("The printer is out of paper.")});
+        QCOMPARE(printAndReadError(), QStringLiteral("Unable to print: The printer is out of paper."));
+        QTest::qWait(50);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
     }
 
     void unreadableFontFailsBeforeTheDialog()
