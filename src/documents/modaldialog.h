@@ -39,6 +39,7 @@ public:
     QPushButton *addButton(const QString &label, int answer, bool returnsFocus, bool closes = true);
     // Where the focus goes back to when a button marked so closes the dialog.
     void setFocusReturn(QWidget *handle) { m_focusReturn = handle; }
+    QWidget *focusReturn() const { return m_focusReturn; }
 
     // Shows the dialog over its window and dims it.
     void present();

@@ -47,26 +47,29 @@ class TstEditorScreen : public QObject
     int m_themeToggles = 0;
 
     QWindow *win() const { return m_window->windowHandle(); }
+    // Where chord() sends its keys: the main window unless a test says otherwise.
+    QWindow *m_chordTarget = nullptr;
     CodeEditor *editor() const { return m_screen->codeEditor(); }
 
     // Presses with the modifier keys really held, as a person does.
     void chord(Qt::Key key, bool ctrl = false, bool shift = false)
     {
+        QWindow *target = m_chordTarget ? m_chordTarget : win();
         Qt::KeyboardModifiers mods;
         if (ctrl) {
-            QTest::keyPress(win(), Qt::Key_Control);
+            QTest::keyPress(target, Qt::Key_Control);
             mods |= Qt::ControlModifier;
         }
         if (shift) {
-            QTest::keyPress(win(), Qt::Key_Shift, mods);
+            QTest::keyPress(target, Qt::Key_Shift, mods);
             mods |= Qt::ShiftModifier;
         }
-        QTest::keyPress(win(), key, mods);
-        QTest::keyRelease(win(), key, mods);
+        QTest::keyPress(target, key, mods);
+        QTest::keyRelease(target, key, mods);
         if (shift)
-            QTest::keyRelease(win(), Qt::Key_Shift, mods);
+            QTest::keyRelease(target, Qt::Key_Shift, mods);
         if (ctrl)
-            QTest::keyRelease(win(), Qt::Key_Control);
+            QTest::keyRelease(target, Qt::Key_Control);
     }
 
     void enterEditMode()
@@ -488,9 +491,12 @@ private slots:
         QDialog dialog(m_window.get());
         dialog.open();
         QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        // The keys go to the dialog's window, as a person's do.
+        m_chordTarget = dialog.windowHandle();
         chord(Qt::Key_E, true);
         chord(Qt::Key_Q, true);
         chord(Qt::Key_S, true);
+        m_chordTarget = nullptr;
         QCoreApplication::processEvents();
         QVERIFY(m_screen->isPreviewMode());
         QVERIFY(m_platform->exitCodes.isEmpty());

@@ -70,6 +70,8 @@ private:
 
     std::unique_ptr<AppWindow> m_window;
     MarkdownEditorScreenState *m_screen = nullptr;
+    // Where the last error dialog gives the keyboard back.
+    QPointer<QWidget> m_errorFocusReturn;
 
     // Runs the print command to its end, answering an error dialog with OK; the
     // error's text, or nothing when none appeared.
@@ -88,6 +90,7 @@ private:
             if (labelOf(dialog, "dialogTitle") != QLatin1String("Error"))
                 return QStringLiteral("<unexpected dialog %1>").arg(labelOf(dialog, "dialogTitle"));
             error = labelOf(dialog, "dialogBody");
+            m_errorFocusReturn = dialog->focusReturn();
             clickOk(dialog);
             if (!QTest::qWaitFor([&] { return finished; }, 5000))
                 return QStringLiteral("<print did not finish>");
@@ -176,7 +179,7 @@ private slots:
         QTRY_VERIFY((field = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
         m_platform.printAnswers.push_back({false, QStringLiteral("The printer is out of paper.")});
         QCOMPARE(printAndReadError(), QStringLiteral("Unable to print: The printer is out of paper."));
-        QTest::qWait(50);
+        QCOMPARE(m_errorFocusReturn.data(), static_cast<QWidget *>(field));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
     }
 
