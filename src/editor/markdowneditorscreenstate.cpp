@@ -293,6 +293,9 @@ void MarkdownEditorScreenState::finishModeSwitch()
     m_monitor->refreshStamp();
     m_monitor->start();
     m_sourcePane->updateCursorPosition();
+    // The keyboard moves at once too: keys typed right after the switch, already
+    // waiting in the queue, belong to the mode that is shown.
+    modeFocusWidget()->setFocus(Qt::OtherFocusReason);
     focusModeControl();
 }
 
