@@ -391,6 +391,9 @@ QCoro::Task<> DocumentFlows::openPreviewLink(QString href)
                       QDir::toNativeSeparators(target.path),
                   screen);
         co_return;
+    case LinkTarget::Kind::UnknownScheme:
+        showError(QStringLiteral("Sorry, unable to open this link:\n") + href, screen);
+        co_return;
     }
 }
 
