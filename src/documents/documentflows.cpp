@@ -152,6 +152,10 @@ QCoro::Task<> DocumentFlows::openFile()
 QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
 {
     QPointer<DocumentFlows> self(this);
+    // The title, the history and the change monitor name the file by its full
+    // path, whatever folder the application was started from.
+    if (!path.isEmpty())
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     const Either<FileData> loaded = co_await m_session.fileService().loadFileFromPath(path);
     if (!self)
         co_return;
