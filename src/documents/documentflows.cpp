@@ -89,10 +89,11 @@ QCoro::Task<bool> DocumentFlows::save(SaveMode mode)
     // Two statements, not a conditional: g++ 12 destroys a conditional's awaited
     // temporary twice.
     Either<std::optional<QString>> result = Right<std::optional<QString>>{std::nullopt};
+    const FileFormat format = m_session.fileFormat();
     if (mode == SaveMode::Save)
-        result = co_await files.saveFile(text);
+        result = co_await files.saveFile(text, format);
     else
-        result = co_await files.saveAsFile(text);
+        result = co_await files.saveAsFile(text, format);
     if (!self)
         co_return false;
     if (result.isLeft()) {
@@ -141,6 +142,7 @@ QCoro::Task<> DocumentFlows::openFile()
         co_return;
     }
     if (result.rightValue().file) {
+        m_session.setFileFormat(result.rightValue().format);
         co_await m_host.updateState(result.rightValue().text, result.rightValue().file, false,
                                     HistoryMode::Reset, std::nullopt);
         if (!self)
@@ -163,6 +165,7 @@ QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
         showError(loaded.leftValue(), m_host.screenWidget());
         co_return;
     }
+    m_session.setFileFormat(loaded.rightValue().format);
     co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
                                 std::nullopt);
 }
@@ -179,6 +182,7 @@ QCoro::Task<> DocumentFlows::newFile()
                                [self](QPointer<QDialog> dialog) -> QCoro::Task<> {
                                    if (!self)
                                        co_return;
+                                   self->m_session.setFileFormat({});
                                    co_await self->m_host.updateState(QString(), std::nullopt, true,
                                                                      HistoryMode::Reset, std::nullopt);
                                    if (!self || !self->m_host.isShown())
@@ -308,6 +312,7 @@ QCoro::Task<> DocumentFlows::answerExternalChange()
             if (loaded.isLeft()) {
                 showError(loaded.leftValue(), focus);
             } else {
+                m_session.setFileFormat(loaded.rightValue().format);
                 co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false,
                                             HistoryMode::Replace, std::nullopt);
                 if (!self)
@@ -347,6 +352,7 @@ QCoro::Task<> DocumentFlows::navigateHistory(int direction)
     if (!entry)
         co_return;
     m_host.refreshChrome();
+    m_session.setFileFormat(entry->format);
     co_await m_host.updateState(entry->text, entry->file, false, HistoryMode::None, entry->savedBaseline);
     if (!self)
         co_return;
@@ -412,6 +418,7 @@ QCoro::Task<> DocumentFlows::openLinkedMarkdown(QString file, QString anchor)
         co_return;
     }
     const FileData loaded = result.rightValue();
+    m_session.setFileFormat(loaded.format);
     co_await m_host.updateState(loaded.text, loaded.file, false, HistoryMode::Push, std::nullopt);
     if (!self)
         co_return;
