@@ -166,14 +166,14 @@ int main(int argc, char **argv)
     // As the open flows do: the file is read (in pieces), then installed.
     qint64 readAt = -1;
     auto open = [&]() -> QCoro::Task<> {
-        const Either<QString> read = co_await FileService::readTextInPieces(path);
+        const Either<FileData> read = co_await FileService::readTextInPieces(path);
         readAt = clock.nsecsElapsed();
         if (read.isLeft()) {
             std::printf("reading failed: %s\n", qPrintable(read.leftValue()));
             std::exit(2);
         }
         const qint64 before = clock.nsecsElapsed();
-        screen->updateState(read.rightValue(), path, false);
+        screen->updateState(read.rightValue().text, path, false);
         std::printf("updateState call itself: %.1f ms\n", (clock.nsecsElapsed() - before) / 1e6);
     };
     QTimer::singleShot(0, [&] { open(); });

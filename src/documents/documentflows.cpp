@@ -89,10 +89,11 @@ QCoro::Task<bool> DocumentFlows::save(SaveMode mode)
     // Two statements, not a conditional: g++ 12 destroys a conditional's awaited
     // temporary twice.
     Either<std::optional<QString>> result = Right<std::optional<QString>>{std::nullopt};
+    const FileFormat format = m_session.fileFormat();
     if (mode == SaveMode::Save)
-        result = co_await files.saveFile(text);
+        result = co_await files.saveFile(text, format);
     else
-        result = co_await files.saveAsFile(text);
+        result = co_await files.saveAsFile(text, format);
     if (!self)
         co_return false;
     if (result.isLeft()) {
@@ -141,6 +142,7 @@ QCoro::Task<> DocumentFlows::openFile()
         co_return;
     }
     if (result.rightValue().file) {
+        m_session.setFileFormat(result.rightValue().format);
         co_await m_host.updateState(result.rightValue().text, result.rightValue().file, false,
                                     HistoryMode::Reset, std::nullopt);
         if (!self)
@@ -152,6 +154,10 @@ QCoro::Task<> DocumentFlows::openFile()
 QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
 {
     QPointer<DocumentFlows> self(this);
+    // The title, the history and the change monitor name the file by its full
+    // path, whatever folder the application was started from.
+    if (!path.isEmpty())
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     const Either<FileData> loaded = co_await m_session.fileService().loadFileFromPath(path);
     if (!self)
         co_return;
@@ -159,6 +165,7 @@ QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
         showError(loaded.leftValue(), m_host.screenWidget());
         co_return;
     }
+    m_session.setFileFormat(loaded.rightValue().format);
     co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
                                 std::nullopt);
 }
@@ -175,6 +182,7 @@ QCoro::Task<> DocumentFlows::newFile()
                                [self](QPointer<QDialog> dialog) -> QCoro::Task<> {
                                    if (!self)
                                        co_return;
+                                   self->m_session.setFileFormat({});
                                    co_await self->m_host.updateState(QString(), std::nullopt, true,
                                                                      HistoryMode::Reset, std::nullopt);
                                    if (!self || !self->m_host.isShown())
@@ -304,6 +312,7 @@ QCoro::Task<> DocumentFlows::answerExternalChange()
             if (loaded.isLeft()) {
                 showError(loaded.leftValue(), focus);
             } else {
+                m_session.setFileFormat(loaded.rightValue().format);
                 co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false,
                                             HistoryMode::Replace, std::nullopt);
                 if (!self)
@@ -343,6 +352,7 @@ QCoro::Task<> DocumentFlows::navigateHistory(int direction)
     if (!entry)
         co_return;
     m_host.refreshChrome();
+    m_session.setFileFormat(entry->format);
     co_await m_host.updateState(entry->text, entry->file, false, HistoryMode::None, entry->savedBaseline);
     if (!self)
         co_return;
@@ -391,6 +401,9 @@ QCoro::Task<> DocumentFlows::openPreviewLink(QString href)
                       QDir::toNativeSeparators(target.path),
                   screen);
         co_return;
+    case LinkTarget::Kind::UnknownScheme:
+        showError(QStringLiteral("Sorry, unable to open this link:\n") + href, screen);
+        co_return;
     }
 }
 
@@ -405,6 +418,7 @@ QCoro::Task<> DocumentFlows::openLinkedMarkdown(QString file, QString anchor)
         co_return;
     }
     const FileData loaded = result.rightValue();
+    m_session.setFileFormat(loaded.format);
     co_await m_host.updateState(loaded.text, loaded.file, false, HistoryMode::Push, std::nullopt);
     if (!self)
         co_return;

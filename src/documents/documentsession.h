@@ -49,7 +49,8 @@ private:
 };
 
 // What the window knows about the document it shows, apart from its text: the
-// file it belongs to (through the file service), the text as last saved, the
+// file it belongs to (through the file service) and the form that file is written
+// in, the text as last saved, the
 // back/forward history, whether a save is running and the short message about it,
 // and whether the application itself is writing the file right now.
 class DocumentSession : public QObject
@@ -67,6 +68,11 @@ public:
     // The text as it was last read from or written to the file.
     const QString &savedBaseline() const { return m_savedBaseline; }
     void setSavedBaseline(const QString &baseline) { m_savedBaseline = baseline; }
+
+    // How the current document's file is written: its line breaks and byte-order
+    // mark as read, kept through saves; line feeds and no mark for a new document.
+    FileFormat fileFormat() const { return m_fileFormat; }
+    void setFileFormat(FileFormat format) { m_fileFormat = format; }
 
     DocumentHistory &history() { return m_history; }
     const DocumentHistory &history() const { return m_history; }
@@ -89,6 +95,7 @@ signals:
 private:
     FileService m_fileService;
     QString m_savedBaseline;
+    FileFormat m_fileFormat;
     DocumentHistory m_history;
     bool m_isSaving = false;
     std::optional<QString> m_saveMessage;

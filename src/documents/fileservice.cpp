@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillory {
@@ -19,6 +20,46 @@ namespace {
 
 const QString kOpenFailed = QStringLiteral("Failed to open file: ");
 const QString kSaveFailed = QStringLiteral("Failed to save file: ");
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString cannotRead(const QString &path, const QString &reason)
+{
+    return QStringLiteral("\"%1\" could not be read: %2.").arg(path, reason);
+}
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("\"%1\" could not be written: %2.").arg(path, reason);
+}
+
+// The reason a file operation failed. Qt's file classes give the system's words
+// for the errors they see; a failure they only infer (a short write) has none.
+QString reasonOf(const QFileDevice &file)
+{
+    if (file.error() == QFileDevice::NoError || file.errorString().isEmpty())
+        return QStringLiteral("the file could not be written completely");
+    return file.errorString();
+}
+
+// Gives the replacement file the owner and group of the file it replaces. Only
+// root may give a file away; anyone may keep a group they belong to. What the
+// system refuses stays the writer's.
+void keepOwnership(int handle, const struct stat &original)
+{
+    struct stat now = {};
+    if (::fstat(handle, &now) != 0)
+        return;
+    if (now.st_uid == original.st_uid && now.st_gid == original.st_gid)
+        return;
+    if (::fchown(handle, original.st_uid, original.st_gid) == 0 || now.st_gid == original.st_gid)
+        return;
+    [[maybe_unused]] const int groupKept = ::fchown(handle, uid_t(-1), original.st_gid);
+}
 
 // Offset of the first byte that breaks UTF-8, for a message that helps the user
 // find it.
@@ -109,11 +150,11 @@ Either<QString> FileService::readText(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Left{file.errorString()};
+        return Left{cannotRead(path, file.errorString())};
     // Read at most one byte past the limit: the file may have grown since the check.
     QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return Left{file.errorString()};
+        return Left{cannotRead(path, file.errorString())};
     if (bytes.size() > kMaxFileSize)
         return Left{tooLargeAfterReading(path)};
 
@@ -121,13 +162,13 @@ Either<QString> FileService::readText(const QString &path)
     if (invalidAt >= 0)
         return Left{notUtf8(path, invalidAt)};
     QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
+    if (view.startsWith(kByteOrderMark))
         view = view.sliced(3);
     QString text = QString::fromUtf8(view);
     return Right{std::move(text)};
 }
 
-QCoro::Task<Either<QString>> FileService::readTextInPieces(QString path)
+QCoro::Task<Either<FileData>> FileService::readTextInPieces(QString path)
 {
     using namespace std::chrono_literals;
     // A few milliseconds of work per piece, most of it the system handing out
@@ -137,14 +178,14 @@ QCoro::Task<Either<QString>> FileService::readTextInPieces(QString path)
         co_return Left{*refusal};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        co_return Left{file.errorString()};
+        co_return Left{cannotRead(path, file.errorString())};
     QByteArray bytes;
     for (;;) {
         const qsizetype had = bytes.size();
         bytes.resize(had + kPiece);
         const qint64 got = file.read(bytes.data() + had, kPiece);
         if (got < 0 || file.error() != QFileDevice::NoError)
-            co_return Left{file.errorString()};
+            co_return Left{cannotRead(path, file.errorString())};
         bytes.resize(had + got);
         // The file may have grown since the size was checked.
         if (bytes.size() > kMaxFileSize)
@@ -158,7 +199,8 @@ QCoro::Task<Either<QString>> FileService::readTextInPieces(QString path)
     QString text;
     text.reserve(bytes.size());
     const QByteArrayView all(bytes);
-    qsizetype at = all.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const FileFormat format = formatOf(all);
+    qsizetype at = format.byteOrderMark ? kByteOrderMark.size() : 0;
     while (at < all.size()) {
         // Pieces end before a byte that starts a character, so no character is
         // split, and a piece's first invalid byte is the whole file's.
@@ -174,35 +216,95 @@ QCoro::Task<Either<QString>> FileService::readTextInPieces(QString path)
         if (at < all.size())
             co_await QCoro::sleepFor(0ms);
     }
-    co_return Right{std::move(text)};
+    co_return Right{FileData{std::move(text), path, format}};
 }
 
-std::optional<QString> FileService::writeTextAtomically(const QString &path, const QString &text)
+FileFormat FileService::formatOf(QByteArrayView bytes)
+{
+    FileFormat format;
+    format.byteOrderMark = bytes.startsWith(kByteOrderMark);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n')
+            break;
+        if (bytes[i] == '\r') {
+            format.crlf = i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            break;
+        }
+    }
+    return format;
+}
+
+QByteArray FileService::encode(const QString &text, FileFormat format)
+{
+    QByteArray bytes = text.toUtf8();
+    if (format.crlf) {
+        QByteArray crlf;
+        crlf.reserve(bytes.size() + bytes.count('\n'));
+        qsizetype from = 0;
+        for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', from)) {
+            crlf.append(bytes.constData() + from, at - from);
+            if (at == 0 || bytes[at - 1] != '\r')
+                crlf += '\r';
+            crlf += '\n';
+            from = at + 1;
+        }
+        crlf.append(bytes.constData() + from, bytes.size() - from);
+        bytes = std::move(crlf);
+    }
+    if (format.byteOrderMark)
+        bytes.prepend(kByteOrderMark);
+    return bytes;
+}
+
+std::optional<QString> FileService::writeTextAtomically(const QString &path, const QString &text,
+                                                        FileFormat format)
 {
     // A temporary file beside the target, renamed over it on commit: an interrupted
     // or failed write never leaves a truncated document behind. A folder that
     // refuses new files (a shared folder, a file handed over by an administrator)
     // still lets the user save a file they may write: then it is rewritten in
     // place, which keeps its mode, owner and group but cannot be all-or-nothing.
+    const QByteArray encodedPath = QFile::encodeName(path);
+    struct stat original = {};
+    const bool exists = ::stat(encodedPath.constData(), &original) == 0;
+    // Asked first so the message is the system's own reason (a read-only file or
+    // disk, a folder in the way), not the saving class's paraphrase of it.
+    if (exists && S_ISDIR(original.st_mode))
+        return systemReason(EISDIR);
+    if (exists && ::access(encodedPath.constData(), W_OK) != 0)
+        return systemReason(errno);
+
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = text.toUtf8();
+    // Unbuffered, so every write reaches the system here and its failure is seen.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return reasonOf(file);
+    const QByteArray bytes = encode(text, format);
+    // A filling disk takes part of a write without an error; asking again for the
+    // rest brings out the system's reason.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 wrote = file.write(bytes.constData() + done, bytes.size() - done);
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
     // Written in place, commit() reports neither a failed flush nor a failed sync,
     // so both are checked here: a save is claimed only once every byte is on disk.
-    bool written = file.write(bytes) == bytes.size() && file.flush();
-    QString error = file.errorString();
+    bool written = done == bytes.size() && file.flush();
+    QString error = written ? QString() : reasonOf(file);
     if (written && ::fsync(file.handle()) != 0 && errno != EINVAL) {
         written = false;
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = systemReason(errno);
     }
     if (!written) {
         file.cancelWriting();
         return error;
     }
+    if (exists)
+        keepOwnership(file.handle(), original);
     if (!file.commit())
-        return file.errorString();
+        return reasonOf(file);
     return std::nullopt;
 }
 
@@ -219,7 +321,7 @@ QCoro::Task<Either<FileData>> FileService::openFile()
     if (read.isLeft())
         co_return Left{kOpenFailed + read.leftValue()};
     currentFile = *chosen;
-    co_return Right{FileData{read.rightValue(), *chosen}};
+    co_return Right{read.rightValue()};
 }
 
 QCoro::Task<Either<FileData>> FileService::loadFileFromPath(QString path)
@@ -233,20 +335,20 @@ QCoro::Task<Either<FileData>> FileService::loadFileFromPath(QString path)
     if (read.isLeft())
         co_return Left{kOpenFailed + read.leftValue()};
     currentFile = path;
-    co_return Right{FileData{read.rightValue(), path}};
+    co_return Right{read.rightValue()};
 }
 
-QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(QString text)
+QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(QString text, FileFormat format)
 {
     if (!currentFile)
         co_return Right{std::optional<QString>()};
     const QString target = *currentFile;
-    if (auto error = writeTextAtomically(target, text))
-        co_return Left{kSaveFailed + *error};
+    if (auto error = writeTextAtomically(target, text, format))
+        co_return Left{kSaveFailed + cannotWrite(target, *error)};
     co_return Right{std::optional<QString>(target)};
 }
 
-QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text)
+QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text, FileFormat format)
 {
     QString suggested = currentFile ? QFileInfo(*currentFile).fileName() : QString();
     if (suggested.isEmpty())
@@ -256,8 +358,8 @@ QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text
         co_await Platform::instance().chooseSaveFile(m_dialogParent, QString(), suggested, QString());
     if (!chosen)
         co_return Right{std::optional<QString>()};
-    if (auto error = writeTextAtomically(*chosen, text))
-        co_return Left{kSaveFailed + *error};
+    if (auto error = writeTextAtomically(*chosen, text, format))
+        co_return Left{kSaveFailed + cannotWrite(*chosen, *error)};
     currentFile = *chosen;
     co_return Right{std::optional<QString>(*chosen)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/either.h"
+#include "editor/documentstate.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,11 +14,13 @@ class QWidget;
 namespace quillory {
 
 // A document read from disk. `file` is empty (and `text` too) when the user
-// cancelled the open dialog.
+// cancelled the open dialog. `text` keeps the file's line breaks; `format` says
+// how to write it back.
 struct FileData
 {
     QString text;
     std::optional<QString> file;
+    FileFormat format;
 };
 
 // Reads and writes document files and remembers which file the current document
@@ -40,26 +43,35 @@ public:
     // Open dialog, then read. A cancel is Right with an empty FileData.
     QCoro::Task<Either<FileData>> openFile();
     QCoro::Task<Either<FileData>> loadFileFromPath(QString path);
-    // Writes to currentFile; Right(empty) and nothing written when there is none.
-    QCoro::Task<Either<std::optional<QString>>> saveFile(QString text);
+    // Writes to currentFile in `format`; Right(empty) and nothing written when
+    // there is none. Failure messages name the file and the system's reason.
+    QCoro::Task<Either<std::optional<QString>>> saveFile(QString text, FileFormat format = {});
     // Save-location dialog (which asks before replacing an existing file), then
     // write. Right(empty) when the user cancelled.
-    QCoro::Task<Either<std::optional<QString>>> saveAsFile(QString text);
+    QCoro::Task<Either<std::optional<QString>>> saveAsFile(QString text, FileFormat format = {});
 
     // Reads a whole document file as UTF-8 (a leading byte-order mark dropped).
-    // Left is a readable reason without the "Failed to ..." prefix.
+    // Left is a readable reason, naming the file, without the "Failed to ..." prefix.
     static Either<QString> readText(const QString &path);
     // The same, read, checked and decoded a piece at a time with the event loop
-    // turning in between, so a large file does not hold the window while it loads.
-    static QCoro::Task<Either<QString>> readTextInPieces(QString path);
-    // Writes the UTF-8 bytes of `text` to `path` atomically: a temporary file in the
-    // same folder, flushed to disk and renamed over the target, which keeps its
-    // permissions; on failure the target is untouched. When the folder refuses the
-    // temporary file but the target may be written, the target is rewritten in
-    // place and synced (mode, owner and group unchanged); a failure then may leave
-    // it cut short, and is reported all the same. Answers the error's text, or
-    // nothing on success.
-    static std::optional<QString> writeTextAtomically(const QString &path, const QString &text);
+    // turning in between, so a large file does not hold the window while it loads;
+    // the answer also carries the file's format.
+    static QCoro::Task<Either<FileData>> readTextInPieces(QString path);
+    // The form of a file's bytes: CR LF when its first line break is one, and
+    // whether it starts with a byte-order mark.
+    static FileFormat formatOf(QByteArrayView bytes);
+    // The bytes of editor text (line feeds) written in `format`.
+    static QByteArray encode(const QString &text, FileFormat format);
+    // Writes `text` in `format` to `path` atomically: a temporary file in the same
+    // folder, flushed to disk and renamed over the target, which keeps its
+    // permissions and, where the system allows, its owner and group; on failure the
+    // target is untouched. When the folder refuses the temporary file but the
+    // target may be written, the target is rewritten in place and synced (mode,
+    // owner and group unchanged); a failure then may leave it cut short, and is
+    // reported all the same. Answers the system's reason in words, or nothing on
+    // success.
+    static std::optional<QString> writeTextAtomically(const QString &path, const QString &text,
+                                                      FileFormat format = {});
 
     FileService() = default;
     FileService(const FileService &) = delete;

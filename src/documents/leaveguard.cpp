@@ -23,7 +23,7 @@ std::optional<QString> LeaveGuard::saveAll(DocumentHistory &history)
         HistoryEntry &entry = history.entry(i);
         if (!entry.file)
             continue;
-        if (auto error = FileService::writeTextAtomically(*entry.file, entry.text))
+        if (auto error = FileService::writeTextAtomically(*entry.file, entry.text, entry.format))
             return QStringLiteral("Failed to save ") + *entry.file + QStringLiteral(":\n") + *error;
         entry.savedBaseline = entry.text;
     }

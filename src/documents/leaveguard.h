@@ -21,7 +21,8 @@ public:
 
     static Question question(const DocumentHistory &history);
 
-    // Writes every unsaved entry that has a file, in history order, and marks it
+    // Writes every unsaved entry that has a file, in history order and in the
+    // entry's file format, and marks it
     // saved. Entries without a file stay unsaved. Stops at the first failure and
     // answers its message; entries written before it stay written.
     static std::optional<QString> saveAll(DocumentHistory &history);

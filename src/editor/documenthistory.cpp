@@ -15,13 +15,13 @@ void DocumentHistory::capture(const QString &text, const QString &savedBaseline,
 }
 
 void DocumentHistory::apply(HistoryMode mode, const std::optional<QString> &file, const QString &text,
-                            const QString &savedBaseline)
+                            const QString &savedBaseline, FileFormat format)
 {
     switch (mode) {
     case HistoryMode::Push: {
         if (m_index + 1 < size())
             m_entries.erase(m_entries.begin() + (m_index + 1), m_entries.end());
-        m_entries.append(HistoryEntry{file, text, savedBaseline, 0});
+        m_entries.append(HistoryEntry{file, text, savedBaseline, 0, format});
         m_index = size() - 1;
         const int excess = size() - kMaxEntries;
         if (excess > 0) {
@@ -31,7 +31,7 @@ void DocumentHistory::apply(HistoryMode mode, const std::optional<QString> &file
         break;
     }
     case HistoryMode::Reset:
-        reset(file, text, savedBaseline);
+        reset(file, text, savedBaseline, format);
         break;
     case HistoryMode::Replace:
         if (hasCurrent()) {
@@ -39,8 +39,9 @@ void DocumentHistory::apply(HistoryMode mode, const std::optional<QString> &file
             entry.file = file;
             entry.text = text;
             entry.savedBaseline = savedBaseline;
+            entry.format = format;
         } else {
-            reset(file, text, savedBaseline);
+            reset(file, text, savedBaseline, format);
         }
         break;
     case HistoryMode::None:
@@ -49,10 +50,10 @@ void DocumentHistory::apply(HistoryMode mode, const std::optional<QString> &file
 }
 
 void DocumentHistory::reset(const std::optional<QString> &file, const QString &text,
-                            const QString &savedBaseline)
+                            const QString &savedBaseline, FileFormat format)
 {
     m_entries.clear();
-    m_entries.append(HistoryEntry{file, text, savedBaseline, 0});
+    m_entries.append(HistoryEntry{file, text, savedBaseline, 0, format});
     m_index = 0;
 }
 

@@ -36,7 +36,7 @@ public:
 
     // Applies how an installed document enters the history.
     void apply(HistoryMode mode, const std::optional<QString> &file, const QString &text,
-               const QString &savedBaseline);
+               const QString &savedBaseline, FileFormat format = {});
 
     // Moves the current index by `direction` (-1 back, +1 forward) and answers the
     // entry moved to, or nothing when there is nowhere to go.
@@ -46,7 +46,8 @@ public:
     QList<int> dirtyEntries() const;
 
 private:
-    void reset(const std::optional<QString> &file, const QString &text, const QString &savedBaseline);
+    void reset(const std::optional<QString> &file, const QString &text, const QString &savedBaseline,
+               FileFormat format);
 
     QList<HistoryEntry> m_entries;
     int m_index = -1;

@@ -260,7 +260,7 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     refreshChrome();
     m_sourcePane->noteControllerChanged();
 
-    m_session->history().apply(history, file, normalized, baseline);
+    m_session->history().apply(history, file, normalized, baseline, m_session->fileFormat());
     refreshChrome();
     m_window->setWindowTitle(file ? QStringLiteral("Quillory - ") + *file : QStringLiteral("Quillory"));
     m_sourcePane->updateCursorPosition();

@@ -1,6 +1,7 @@
 #include "preview/previewimages.h"
 
 #include "preview/previewdocumentbuilder.h"
+#include "preview/previewlinks.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -55,11 +56,9 @@ ImageSource resolveImageSource(const QString &source, const std::optional<QStrin
             result.kind = ImageSource::Kind::Unavailable;
         return result;
     }
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid()) {
-        result.valid = false;
+    const QUrl url = PreviewLinks::parseAddress(address);
+    if (!url.isValid())
         return result;
-    }
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http" || scheme == u"https") {
         result.kind = ImageSource::Kind::Network;
@@ -182,8 +181,6 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
 {
     const QString alt = image.attribute(QStringLiteral("alt"));
     const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
-    if (!source.valid)
-        return; // not an address: an empty box
     switch (source.kind) {
     case ImageSource::Kind::Unavailable:
         insertPlaceholder(cursor, alt, format);

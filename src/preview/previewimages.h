@@ -32,15 +32,14 @@ struct ImageSource
     QUrl url;
     QByteArray data;
     QString path;
-    bool valid = true; // false: the source is not an address at all (nothing is shown)
 };
 
 // Decodes the payload of a data: URI (Base64 or percent-encoded). Empty when the
 // URI carries no usable data.
 std::optional<QByteArray> decodeDataUri(const QString &uri);
 
-// Resolves an image source text against the document's file (none: unsaved). The
-// part after the first "#" (a size suffix) is ignored.
+// Resolves an image source text, parsed leniently, against the document's file
+// (none: unsaved). The part after the first "#" (a size suffix) is ignored.
 ImageSource resolveImageSource(const QString &source, const std::optional<QString> &documentFile);
 
 // Shows the images of one preview document: decodes data: and file images at once,

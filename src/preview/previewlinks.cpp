@@ -87,12 +87,21 @@ bool isProgramOrLauncher(const QString &path)
     return false;
 }
 
+QUrl parseAddress(const QString &address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    QString text = address.trimmed();
+    if (!scheme.match(text).hasMatch())
+        text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QUrl(text, QUrl::TolerantMode);
+}
+
 LinkTarget classify(const QString &href, const std::optional<QString> &documentFile)
 {
     LinkTarget target;
     if (href.isEmpty())
         return target;
-    const QUrl url(href, QUrl::StrictMode);
+    const QUrl url = parseAddress(href);
     if (!url.isValid()) {
         target.kind = LinkTarget::Kind::Invalid;
         return target;
@@ -104,12 +113,17 @@ LinkTarget classify(const QString &href, const std::optional<QString> &documentF
     }
     if (!url.scheme().isEmpty()) {
         target.url = url;
+        const QString scheme = url.scheme().toLower();
         if (url.isLocalFile() && isProgramOrLauncher(url.toLocalFile())) {
             target.kind = LinkTarget::Kind::Refused;
             target.path = url.toLocalFile();
             return target;
         }
-        target.kind = LinkTarget::Kind::External;
+        // Whatever else the desktop would open may run code (javascript:, a
+        // handler some program registered): only these are safe to pass on.
+        const bool known = url.isLocalFile() || scheme == u"http" || scheme == u"https" ||
+                           scheme == u"mailto" || scheme == u"ftp";
+        target.kind = known ? LinkTarget::Kind::External : LinkTarget::Kind::UnknownScheme;
         return target;
     }
     if (!documentFile) {

@@ -24,6 +24,7 @@ struct LinkTarget
         Markdown,           // relative Markdown file `path` (then `fragment`, when given)
         LocalFile,          // relative other file: hand `url` to the system, name `path`
         Refused,            // a program or launcher: never handed to the system; names `path`
+        UnknownScheme,      // a scheme the system is not trusted with (javascript: and the like)
     };
     Kind kind = Kind::Nothing;
     QUrl url;
@@ -33,7 +34,15 @@ struct LinkTarget
 
 namespace PreviewLinks {
 
+// Only web and mail addresses, ftp and local files that are not programs are
+// handed to the system.
 LinkTarget classify(const QString &href, const std::optional<QString> &documentFile);
+
+// Parses a link or image address as leniently as a browser does: spaces and other
+// characters a strict parse refuses are taken as written, and the backslashes of
+// a relative Windows-style path separate folders. Invalid only when even that
+// gives no address.
+QUrl parseAddress(const QString &address);
 
 // True for files the system would run rather than open: the executable bit, or a
 // program, script or desktop-launcher type.

@@ -3,13 +3,16 @@
 #include "documents/documentsession.h"
 #include "documents/externalchangemonitor.h"
 #include "documents/modaldialog.h"
+#include "editor/textops.h"
 #include "support/dialogprobe.h"
 #include "support/testplatform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,12 +48,15 @@ public:
     QCoro::Task<> updateState(QString newText, std::optional<QString> file, bool newFile, HistoryMode history,
                               std::optional<QString> savedBaseline) override
     {
-        text = newText;
+        // As the screen does: the document goes in with line feeds only.
+        if (history == HistoryMode::Push)
+            m_session.history().capture(text, m_session.savedBaseline(), std::nullopt);
+        text = textops::normalizeLineBreaks(newText);
         if (newFile)
             previewMode = false;
         m_session.setCurrentFile(file);
-        m_session.setSavedBaseline(savedBaseline.value_or(newText));
-        m_session.history().apply(history, file, newText, savedBaseline.value_or(newText));
+        m_session.setSavedBaseline(savedBaseline.value_or(text));
+        m_session.history().apply(history, file, text, savedBaseline.value_or(text), m_session.fileFormat());
         installedFiles << file;
         co_return;
     }
@@ -166,6 +172,88 @@ private slots:
             QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
             QCOMPARE(m_session->saveMessage(), QStringLiteral("Save failed"));
         }
+    }
+
+    // A document goes back to disk with the line breaks and byte-order mark it
+    // was read with, by every road that writes it: Save, Save All when leaving,
+    // and Save after coming back through the history.
+    void everySaveKeepsTheFilesFormat_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");    // after "x" is typed at the start
+        QTest::addColumn<QByteArray>("savedAll"); // and then "y"
+        const QByteArray bom("\xef\xbb\xbf");
+        QTest::newRow("lf") << QByteArray("a\nb\n") << QByteArray("xa\nb\n") << QByteArray("yxa\nb\n");
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QByteArray("xa\r\nb\r\n")
+                              << QByteArray("yxa\r\nb\r\n");
+        QTest::newRow("bom and crlf") << bom + "a\r\nb\r\n" << bom + "xa\r\nb\r\n" << bom + "yxa\r\nb\r\n";
+        QTest::newRow("mixed, the first break decides")
+            << QByteArray("a\r\nb\nc") << QByteArray("xa\r\nb\r\nc") << QByteArray("yxa\r\nb\r\nc");
+    }
+    void everySaveKeepsTheFilesFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        QFETCH(QByteArray, savedAll);
+        const QString file = path(QStringLiteral("format.md"));
+        const QString other = path(QStringLiteral("other.md"));
+        for (const auto &[name, content] :
+             {std::pair{file, bytes}, std::pair{other, QByteArray("other\n")}}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        auto opened = start(m_flows->openCommandLineFile(file));
+        QTRY_VERIFY(*opened);
+        QVERIFY(!m_host->text.contains(QLatin1Char('\r')));
+        QCOMPARE(m_host->text, m_session->savedBaseline()); // untouched is not edited
+
+        m_host->text.prepend(QLatin1Char('x'));
+        auto save = start(m_flows->save(DocumentFlows::SaveMode::Save));
+        QTRY_VERIFY(save->has_value());
+        QVERIFY(**save);
+        QCOMPARE(readBytes(file), saved);
+
+        // Left unsaved through a link, then saved with the others on quitting.
+        m_host->text.prepend(QLatin1Char('y'));
+        auto link = start(m_flows->openPreviewLink(QStringLiteral("other.md")));
+        QTRY_VERIFY(*link);
+        QCOMPARE(m_session->currentFile(), std::optional<QString>(other));
+        auto quit = start(m_flows->leave(DocumentFlows::LeaveRoad::SystemExit));
+        QTRY_VERIFY(theDialog());
+        QVERIFY(click(theDialog(), QStringLiteral("Save All")));
+        QTRY_VERIFY(quit->has_value());
+        QCOMPARE(readBytes(file), savedAll);
+        QCOMPARE(readBytes(other), QByteArray("other\n"));
+
+        // Back to it: its own format again.
+        auto back = start(m_flows->navigateHistory(-1));
+        QTRY_VERIFY(*back);
+        QCOMPARE(m_session->currentFile(), std::optional<QString>(file));
+        m_host->text.remove(0, 1);
+        auto again = start(m_flows->save(DocumentFlows::SaveMode::Save));
+        QTRY_VERIFY(again->has_value());
+        QCOMPARE(readBytes(file), saved);
+    }
+
+    // A file named relative to the folder the application started in is known
+    // by its full path.
+    void aRelativeCommandLinePathBecomesAbsolute()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+        const QString file = path(QStringLiteral("sub/rel.md"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# rel\n");
+        f.close();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(path(QStringLiteral("sub"))));
+        auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+        auto opened = start(m_flows->openCommandLineFile(QStringLiteral("../sub/./rel.md")));
+        QTRY_VERIFY(*opened);
+        QCOMPARE(m_host->installedFiles, QList<std::optional<QString>>{file});
+        QCOMPARE(m_session->currentFile(), std::optional<QString>(file));
+        QCOMPARE(m_session->history().current().file, std::optional<QString>(file));
     }
 
     // Quit and the close button store the window size and end the process once

@@ -1,4 +1,5 @@
 #include "documents/fileservice.h"
+#include "editor/textops.h"
 #include "support/testplatform.h"
 
 #include <QApplication>
@@ -15,7 +16,10 @@
 #include <QTimer>
 
 #include <csignal>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,13 +186,13 @@ private slots:
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, &ticker, [&] { ++turns; });
         ticker.start(0);
-        const Either<QString> inPieces = await(FileService::readTextInPieces(file));
+        const Either<FileData> inPieces = await(FileService::readTextInPieces(file));
         ticker.stop();
         QVERIFY(turns > 2);
         const Either<QString> atOnce = FileService::readText(file);
         QCOMPARE(inPieces.isRight(), atOnce.isRight());
         if (atOnce.isRight())
-            QVERIFY(inPieces.rightValue() == atOnce.rightValue());
+            QVERIFY(inPieces.rightValue().text == atOnce.rightValue());
         else
             QCOMPARE(inPieces.leftValue(), atOnce.leftValue());
     }
@@ -380,8 +384,10 @@ private slots:
         QTest::newRow("writable folder: atomic") << true << 0640 << QString();
         QTest::newRow("read-only folder: in place") << false << 0640 << QString();
         QTest::newRow("read-only folder, write-only file") << false << 0200 << QString();
-        QTest::newRow("read-only file, writable folder") << true << 0440 << QStringLiteral("not writable");
-        QTest::newRow("read-only file, read-only folder") << false << 0440 << QStringLiteral("not writable");
+        QTest::newRow("read-only file, writable folder")
+            << true << 0440 << QStringLiteral("Permission denied");
+        QTest::newRow("read-only file, read-only folder")
+            << false << 0440 << QStringLiteral("Permission denied");
         QTest::newRow("new file in a read-only folder") << false << 0 << QStringLiteral("Permission denied");
         // A full disk, written in place: /dev/full takes no byte, and no ordinary
         // user can replace it.
@@ -450,6 +456,174 @@ private slots:
         QCOMPARE(after.st_gid, user.gid);
         // Atomic where the folder allows a new file, in place only where it does not.
         QCOMPARE(after.st_ino != before.st_ino, folderWritable);
+    }
+
+    // A file's line breaks (by its first one) and byte-order mark come back on
+    // save, around text the editor holds with line feeds only.
+    void savesInTheFormatItRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved"); // after "x" is typed at the start
+        const QByteArray bom("\xef\xbb\xbf");
+        QTest::newRow("lf") << QByteArray("a\nb\n") << QByteArray("xa\nb\n");
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QByteArray("xa\r\nb\r\n");
+        QTest::newRow("bom and crlf") << bom + "a\r\nb\r\n" << bom + "xa\r\nb\r\n";
+        QTest::newRow("bom and lf") << bom + "a\nb" << bom + "xa\nb";
+        QTest::newRow("mixed, crlf first") << QByteArray("a\r\nb\nc\r\n") << QByteArray("xa\r\nb\r\nc\r\n");
+        QTest::newRow("mixed, lf first") << QByteArray("a\nb\r\nc") << QByteArray("xa\nb\nc");
+        QTest::newRow("lone cr first") << QByteArray("a\rb\r\n") << QByteArray("xa\nb\n");
+        QTest::newRow("no line break") << QByteArray("abc") << QByteArray("xabc");
+        QTest::newRow("only bom") << bom << bom + "x";
+        QTest::newRow("empty") << QByteArray() << QByteArray("x");
+    }
+    void savesInTheFormatItRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        const QString file = path(QStringLiteral("format.md"));
+        writeBytes(file, bytes);
+        FileService service;
+        auto read = await(service.loadFileFromPath(file));
+        QVERIFY(read.isRight());
+        // As the editor holds it.
+        const QString text = QStringLiteral("x") + textops::normalizeLineBreaks(read.rightValue().text);
+        QVERIFY(!text.contains(QLatin1Char('\r')));
+        QVERIFY(await(service.saveFile(text, read.rightValue().format)).isRight());
+        QCOMPARE(readBytes(file), saved);
+
+        // Save As writes the same form elsewhere; in place, the same way.
+        TestPlatform platform;
+        const QString other = path(QStringLiteral("format-copy.md"));
+        platform.saveAnswers.push_back(other);
+        QVERIFY(await(service.saveAsFile(text, read.rightValue().format)).isRight());
+        QCOMPARE(readBytes(other), saved);
+        const QString inPlace = path(QStringLiteral("format-in-place.md"));
+        QVERIFY(!FileService::writeTextAtomically(inPlace, text, read.rightValue().format));
+        QCOMPARE(readBytes(inPlace), saved);
+        // A new document's form: line feeds, no mark.
+        QVERIFY(!FileService::writeTextAtomically(inPlace, text));
+        QCOMPARE(readBytes(inPlace), text.toUtf8());
+    }
+
+    // Every failure names the file and gives the system's reason in words.
+    void failuresNameTheFileAndTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unreadable file")
+            << QStringLiteral("unreadable") << QStringLiteral("Failed to open file: ")
+            << QStringLiteral("Permission denied");
+        QTest::newRow("read-only file")
+            << QStringLiteral("readonly") << QStringLiteral("Failed to save file: ")
+            << QStringLiteral("Permission denied");
+        // The disk takes part of the file and then no more.
+        QTest::newRow("file size limit reached")
+            << QStringLiteral("sizelimit") << QStringLiteral("Failed to save file: ")
+            << QStringLiteral("File too large");
+        QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("Failed to save file: ")
+                                   << QStringLiteral("No space left on device");
+    }
+    void failuresNameTheFileAndTheSystemsReason()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, prefix);
+        QFETCH(QString, reason);
+        const OrdinaryUser user;
+        QTemporaryDir top;
+        QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ExeOther));
+        QString folder = top.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user.uid, user.gid), 0);
+        auto unmount = qScopeGuard([&] {
+            if (situation == QLatin1String("full"))
+                ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        });
+        if (situation == QLatin1String("full") &&
+            ::mount("quillory-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no small file system can be mounted here");
+        const QString file = folder + QStringLiteral("/doc.md");
+        const QByteArray old = "precious\n";
+        writeBytes(file, old);
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), user.uid, user.gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), situation == QLatin1String("unreadable") ? 0200
+                                                              : situation == QLatin1String("readonly")
+                                                                  ? 0400
+                                                                  : 0600),
+                 0);
+        // Larger than what the disk or the limit lets through.
+        const QString text(200 * 1024, QLatin1Char('x'));
+
+        FileService service;
+        service.currentFile = file;
+        Either<std::optional<QString>> saved = Right{std::optional<QString>()};
+        Either<FileData> opened = Right{FileData{}};
+        {
+            const ActingAs acting(user);
+            if (prefix.startsWith(QLatin1String("Failed to open"))) {
+                opened = await(service.loadFileFromPath(file));
+            } else if (situation == QLatin1String("sizelimit")) {
+                const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit = {};
+                QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+                const rlimit small = {64 * 1024, limit.rlim_max};
+                QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                saved = await(service.saveFile(text));
+                QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+                std::signal(SIGXFSZ, previous);
+            } else {
+                saved = await(service.saveFile(text));
+            }
+        }
+        const QString message = opened.isLeft()  ? opened.leftValue()
+                                : saved.isLeft() ? saved.leftValue()
+                                                 : QString();
+        QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1Char('"') + file + QLatin1Char('"')), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("Unknown error")), qPrintable(message));
+        QCOMPARE(service.currentFile, std::optional<QString>(file));
+        // Nothing half-written is left in place of the file or beside it.
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readBytes(file), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.md")});
+    }
+
+    // The file written in place of the old one takes over its owner and group.
+    void savingKeepsOwnerAndGroup_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("groupName");
+        QTest::newRow("the writer's own file, another group")
+            << QStringLiteral("root") << QStringLiteral("daemon");
+        QTest::newRow("another user's file") << QStringLiteral("nobody") << QStringLiteral("daemon");
+    }
+    void savingKeepsOwnerAndGroup()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, groupName);
+        if (geteuid() != 0)
+            QSKIP("only root may give a file to another user or group");
+        const passwd *user = getpwnam(qPrintable(owner));
+        const group *grp = getgrnam(qPrintable(groupName));
+        QVERIFY(user && grp);
+        const uid_t uid = user->pw_uid;
+        const gid_t gid = grp->gr_gid;
+        const QString file = path(QStringLiteral("owned.md"));
+        writeBytes(file, "old\n");
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), uid, gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+        const struct stat before = statOf(file);
+
+        FileService service;
+        service.currentFile = file;
+        QVERIFY(await(service.saveFile(QStringLiteral("new\n"))).isRight());
+        const struct stat after = statOf(file);
+        QCOMPARE(readBytes(file), QByteArray("new\n"));
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten
+        QCOMPARE(after.st_uid, uid);
+        QCOMPARE(after.st_gid, gid);
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
     }
 
     void saveAsSuggestsAndWritesTheChosenPath_data()

@@ -1,5 +1,6 @@
-"""Documents: a file from the command line, edited and saved with Ctrl+S, byte for byte; the
-"Saved" message shows and goes away after 2 seconds."""
+"""Documents: a file from the command line, edited and saved with Ctrl+S, byte for byte, in
+the line breaks of its first line (and with its byte-order mark); the "Saved" message shows
+and goes away after 2 seconds."""
 import os
 import subprocess
 import sys
@@ -40,7 +41,8 @@ with Session() as s:
     before = status_row(s, "before.png")
     s.key("ctrl+s")
 
-    expected = "Hello # Notes\n\nFirst line.\n"
+    # The first line break decides for the whole file.
+    expected = "Hello # Notes\r\n\r\nFirst line.\r\n"
     s.wait_until(lambda: open(doc, "rb").read() == expected.encode(), timeout=15,
                  what=f"the saved file, have {open(doc, 'rb').read()!r}")
     shown = s.wait_until(lambda: (lambda shot: shot if shot != before else None)(status_row(s, "saved.png")),
@@ -51,4 +53,22 @@ with Session() as s:
     code = s.wait_exit(30)
     check(code == 0, f"exit code {code}")
     check(open(doc, "rb").read() == expected.encode(), "the file changed on quitting")
+
+    # One letter typed into a file with a byte-order mark and CR LF lines keeps both.
+    marked = os.path.join(s.tmp, "marked.md")
+    with open(marked, "wb") as f:
+        f.write(b"\xef\xbb\xbf# Title\r\n\r\nBody.\r\n")
+    s.launch([marked])
+    wid = s.wait_for_window("^Quillory - .*marked[.]md", timeout=40)
+    s.activate(wid)
+    s.key("ctrl+e")
+    time.sleep(1.0)
+    s.type("Z")
+    s.key("ctrl+s")
+    want = b"\xef\xbb\xbfZ# Title\r\n\r\nBody.\r\n"
+    s.wait_until(lambda: open(marked, "rb").read() == want, timeout=15,
+                 what=f"the saved file, have {open(marked, 'rb').read()!r}")
+    s.key("ctrl+q")
+    code = s.wait_exit(30)
+    check(code == 0, f"exit code {code}")
 print("ok")

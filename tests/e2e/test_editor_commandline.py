@@ -1,6 +1,6 @@
-"""The file named on the command line: opened with its path in the title; other
-names are ignored; a missing file shows the error dialog and keeps the welcome
-document."""
+"""The file named on the command line: opened with its full path in the title, also
+when it is named relative to the working folder; other names are ignored; a missing
+file shows the error dialog and keeps the welcome document."""
 import os
 import sys
 import time
@@ -17,6 +17,17 @@ with Session() as s:
     wid = s.wait_for_window("^Quillory - .*readme[.]md$", timeout=30)
     # Qt may add the application's name after the title on X11.
     check(s.title(wid).removesuffix(" \u2014 Quillory") == "Quillory - " + doc, f"title {s.title(wid)!r}")
+    s.app.kill()
+    s.app.wait()
+
+    # Named relative to the folder the application starts in.
+    os.makedirs(os.path.join(s.tmp, "sub"))
+    rel = os.path.join(s.tmp, "sub", "rel.md")
+    with open(rel, "w", encoding="utf-8") as f:
+        f.write("# Relative\n")
+    s.launch(["sub/../sub/rel.md"], cwd=s.tmp)
+    wid = s.wait_for_window("^Quillory - .*rel[.]md", timeout=30)
+    check(s.title(wid).removesuffix(" \u2014 Quillory") == "Quillory - " + rel, f"title {s.title(wid)!r}")
     s.app.kill()
     s.app.wait()
 

@@ -99,6 +99,35 @@ private slots:
             << u"file://DIR/doc/app.desktop"_qs << false << int(K::Refused) << u"app.desktop"_qs;
         QTest::newRow("file uri markdown goes to the system")
             << u"file://DIR/doc/other.md"_qs << false << int(K::External) << QString();
+        QTest::newRow("file uri document goes to the system")
+            << u"file://DIR/doc/paper.pdf"_qs << false << int(K::External) << QString();
+        // Addresses a strict parse refuses, read as a browser would.
+        QTest::newRow("angle-bracket address with a space")
+            << u"my notes.md"_qs << true << int(K::Markdown) << u"my notes.md"_qs;
+        QTest::newRow("windows-style folders")
+            << u"sub\\with space.md"_qs << true << int(K::Markdown) << u"with space.md"_qs;
+        QTest::newRow("windows-style parent") << u"..\\up.md"_qs << true << int(K::Markdown) << u"up.md"_qs;
+        QTest::newRow("brackets and braces in a name")
+            << u"odd [1] {x}.md"_qs << true << int(K::Markdown) << u"odd [1] {x}.md"_qs;
+        QTest::newRow("missing file with a space")
+            << u"no such.md"_qs << true << int(K::FileNotFound) << u"no such.md"_qs;
+        QTest::newRow("web address with a space")
+            << u"https://example.com/a b"_qs << true << int(K::External) << u"https://example.com/a%20b"_qs;
+        // Only known schemes reach the system.
+        QTest::newRow("ftp") << u"ftp://example.com/f.txt"_qs << true << int(K::External)
+                             << u"ftp://example.com/f.txt"_qs;
+        QTest::newRow("scheme in capitals")
+            << u"HTTPS://example.com/"_qs << true << int(K::External) << u"https://example.com/"_qs;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_qs << true << int(K::UnknownScheme)
+                                    << QString();
+        QTest::newRow("javascript in capitals")
+            << u"JavaScript:alert(1)"_qs << true << int(K::UnknownScheme) << QString();
+        QTest::newRow("data") << u"data:text/html,<script>alert(1)</script>"_qs << true
+                              << int(K::UnknownScheme) << QString();
+        QTest::newRow("registered handler")
+            << u"steam://run/10"_qs << false << int(K::UnknownScheme) << QString();
+        QTest::newRow("drive letter reads as a scheme")
+            << u"C:\\docs\\other.md"_qs << true << int(K::UnknownScheme) << QString();
     }
 
     void classify()
@@ -115,6 +144,8 @@ private slots:
         writeFile(doc + u"/UPPER.MD"_qs, "# Upper");
         writeFile(doc + u"/long.markdown"_qs, "# Long");
         writeFile(doc + u"/sub/with space.md"_qs, "# Sub");
+        writeFile(doc + u"/my notes.md"_qs, "# Notes");
+        writeFile(doc + u"/odd [1] {x}.md"_qs, "# Odd");
         writeFile(dir.filePath(u"up.md"_qs), "# Up");
         writeFile(doc + u"/paper.pdf"_qs, "%PDF-1.4\n");
         writeFile(doc + u"/tool"_qs,

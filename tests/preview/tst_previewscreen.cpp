@@ -1,8 +1,10 @@
 #include "app/appwindow.h"
+#include "documents/documentsession.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "preview/previewfindpanel.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
+#include "support/dialogprobe.h"
 #include "support/testplatform.h"
 
 #include <QApplication>
@@ -218,6 +220,33 @@ private slots:
         launcher.close();
         m_screen->openPreviewLink(QUrl::fromLocalFile(launcher.fileName()).toString());
         QVERIFY(m_platform->openedUrls.isEmpty());
+    }
+
+    // A link whose address has a space opens the file next to the document; an
+    // address of an unknown scheme is refused with the link error.
+    void linksReadLenientlyAndOnlyKnownSchemesLeave()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(u"readme.md"_qs);
+        const QString notes = dir.filePath(u"my notes.md"_qs);
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# My notes\n");
+        file.close();
+        m_screen->updateState(u"[notes](<my notes.md>) and [run](javascript:alert(1))"_qs, doc, false);
+        QTRY_VERIFY(m_screen->previewView()->document()->toPlainText().contains(u"notes"_qs));
+
+        m_screen->openPreviewLink(u"javascript:alert(1)"_qs);
+        QTRY_VERIFY(test::theDialog());
+        QCOMPARE(test::bodyOf(test::theDialog()),
+                 u"Sorry, unable to open this link:\njavascript:alert(1)"_qs);
+        delete test::theDialog();
+        QVERIFY(m_platform->openedUrls.isEmpty());
+
+        m_screen->openPreviewLink(u"my notes.md"_qs);
+        QTRY_COMPARE(m_screen->session()->currentFile(), std::optional<QString>(notes));
+        QVERIFY(!test::theDialog());
+        QTRY_VERIFY(m_screen->previewView()->document()->toPlainText().contains(u"My notes"_qs));
     }
 
     void anchorsWithoutHeadingDoNothing()

@@ -126,6 +126,13 @@ private slots:
         QTest::newRow("other scheme") << u"![ftp](ftp://host/logo.png)"_qs << true << 0 << u"ftp"_qs;
         QTest::newRow("not an image") << u"![x](notes.txt)"_qs << true << 0 << u"image not found"_qs;
         QTest::newRow("decompression bomb") << u"![x](bomb.png)"_qs << true << 0 << u"image not found"_qs;
+        // Addresses a strict parse refuses.
+        QTest::newRow("angle brackets with a space") << u"![x](<my logo.png>)"_qs << true << 1 << QString();
+        QTest::newRow("windows-style folders") << u"![x](pics\\logo.png)"_qs << true << 1 << QString();
+        QTest::newRow("space, missing file")
+            << u"![x](<no such.png>)"_qs << true << 0 << u"image not found"_qs;
+        QTest::newRow("no address at all")
+            << u"![the logo](<http://exa mple.com/a.png>)"_qs << true << 0 << u"the logo"_qs;
     }
 
     void imageSources()
@@ -139,6 +146,9 @@ private slots:
         QVERIFY(logo.open(QIODevice::WriteOnly));
         logo.write(pngBytes(40, 30));
         logo.close();
+        QVERIFY(QFile::copy(logo.fileName(), dir.filePath(u"my logo.png"_qs)));
+        QVERIFY(QDir(dir.path()).mkdir(u"pics"_qs));
+        QVERIFY(QFile::copy(logo.fileName(), dir.filePath(u"pics/logo.png"_qs)));
         QFile notes(dir.filePath(u"notes.txt"_qs));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("just text");
