@@ -1,43 +1,76 @@
 #include "app/colorscheme.h"
 
+#include "app/dynamicscheme.h"
+
 namespace quillory {
 
-// Roles of the tonal-spot scheme for the seed #9E9E9E. A pure grey seed has almost
-// no chroma, so the generator keeps the hue of the grey and the tonal-spot chroma
-// levels (primary 36, neutral 6), which lands on a muted blue-grey family.
+namespace {
+
+const QColor kSeed(0x9E, 0x9E, 0x9E);
+
+QColor mixed(const QColor &from, const QColor &to, double t)
+{
+    auto channel = [t](int a, int b) { return qRound(a + (b - a) * t); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                  channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
+}
+
+} // namespace
+
+ColorScheme ColorScheme::fromSeed(const QColor &seed, bool isDark)
+{
+    using Role = DynamicScheme::Role;
+    const DynamicScheme scheme = DynamicScheme::tonalSpot(seed, isDark);
+    ColorScheme s;
+    s.dark = isDark;
+    s.primary = scheme.color(Role::Primary);
+    s.onPrimary = scheme.color(Role::OnPrimary);
+    s.surface = scheme.color(Role::Surface);
+    s.onSurface = scheme.color(Role::OnSurface);
+    s.onSurfaceVariant = scheme.color(Role::OnSurfaceVariant);
+    s.surfaceContainer = scheme.color(Role::SurfaceContainer);
+    s.surfaceContainerHigh = scheme.color(Role::SurfaceContainerHigh);
+    s.surfaceContainerHighest = scheme.color(Role::SurfaceContainerHighest);
+    s.outline = scheme.color(Role::Outline);
+    s.outlineVariant = scheme.color(Role::OutlineVariant);
+    s.error = scheme.color(Role::Error);
+    return s;
+}
+
 ColorScheme ColorScheme::light()
 {
-    ColorScheme s;
-    s.dark = false;
-    s.primary = QColor(0x43, 0x62, 0x75);
-    s.onPrimary = QColor(0xFF, 0xFF, 0xFF);
-    s.surface = QColor(0xF7, 0xF9, 0xFC);
-    s.onSurface = QColor(0x18, 0x1C, 0x20);
-    s.onSurfaceVariant = QColor(0x41, 0x48, 0x4D);
-    s.surfaceContainer = QColor(0xEB, 0xEE, 0xF1);
-    s.surfaceContainerHigh = QColor(0xE6, 0xE8, 0xEB);
-    s.surfaceContainerHighest = QColor(0xE0, 0xE3, 0xE6);
-    s.outline = QColor(0x71, 0x78, 0x7E);
-    s.outlineVariant = QColor(0xC1, 0xC7, 0xCE);
-    s.error = QColor(0xBA, 0x1A, 0x1A);
-    return s;
+    static const ColorScheme scheme = fromSeed(kSeed, false);
+    return scheme;
 }
 
 ColorScheme ColorScheme::dark_()
 {
+    static const ColorScheme scheme = [] {
+        ColorScheme s = fromSeed(kSeed, true);
+        // The generated dark surface is a blue-black; the app's dark theme is a
+        // neutral charcoal with slightly softened text.
+        s.surface = QColor(0x1E, 0x1E, 0x1E);
+        s.onSurface = QColor(0xE0, 0xE0, 0xE0);
+        return s;
+    }();
+    return scheme;
+}
+
+ColorScheme ColorScheme::interpolated(const ColorScheme &from, const ColorScheme &to, double t)
+{
     ColorScheme s;
-    s.dark = true;
-    s.primary = QColor(0xAB, 0xCB, 0xE2);
-    s.onPrimary = QColor(0x12, 0x34, 0x46);
-    s.surface = QColor(0x1E, 0x1E, 0x1E);
-    s.onSurface = QColor(0xE0, 0xE0, 0xE0);
-    s.onSurfaceVariant = QColor(0xC1, 0xC7, 0xCE);
-    s.surfaceContainer = QColor(0x1C, 0x20, 0x24);
-    s.surfaceContainerHigh = QColor(0x26, 0x2A, 0x2E);
-    s.surfaceContainerHighest = QColor(0x31, 0x35, 0x39);
-    s.outline = QColor(0x8B, 0x91, 0x98);
-    s.outlineVariant = QColor(0x41, 0x48, 0x4D);
-    s.error = QColor(0xFF, 0xB4, 0xAB);
+    s.dark = t < 0.5 ? from.dark : to.dark;
+    s.primary = mixed(from.primary, to.primary, t);
+    s.onPrimary = mixed(from.onPrimary, to.onPrimary, t);
+    s.surface = mixed(from.surface, to.surface, t);
+    s.onSurface = mixed(from.onSurface, to.onSurface, t);
+    s.onSurfaceVariant = mixed(from.onSurfaceVariant, to.onSurfaceVariant, t);
+    s.surfaceContainer = mixed(from.surfaceContainer, to.surfaceContainer, t);
+    s.surfaceContainerHigh = mixed(from.surfaceContainerHigh, to.surfaceContainerHigh, t);
+    s.surfaceContainerHighest = mixed(from.surfaceContainerHighest, to.surfaceContainerHighest, t);
+    s.outline = mixed(from.outline, to.outline, t);
+    s.outlineVariant = mixed(from.outlineVariant, to.outlineVariant, t);
+    s.error = mixed(from.error, to.error, t);
     return s;
 }
 

@@ -28,6 +28,13 @@ struct ColorScheme
     static ColorScheme light();
     static ColorScheme dark_();
     static ColorScheme forMode(ThemeMode mode);
+    // The roles of the tonal-spot scheme for this seed, without overrides.
+    static ColorScheme fromSeed(const QColor &seed, bool isDark);
+    // Every role a fraction t (0..1) of the way from one scheme to the other, by
+    // channel; dark follows the nearer end.
+    static ColorScheme interpolated(const ColorScheme &from, const ColorScheme &to, double t);
+
+    bool operator==(const ColorScheme &other) const = default;
 
     // Selection fill: primary at 35 % (alpha 89 of 255).
     QColor selection() const;

@@ -2,6 +2,7 @@
 
 #include "app/appwindow.h"
 #include "app/themeservice.h"
+#include "app/themetransition.h"
 #include "editor/markdowneditorscreenstate.h"
 
 #include <QApplication>
@@ -10,14 +11,20 @@ namespace quillory {
 
 MarkdownEditorApp::MarkdownEditorApp(QStringList args, ThemeMode initialThemeMode, AppWindow *window,
                                      QObject *parent)
-    : QObject(parent), m_args(std::move(args)), m_mode(initialThemeMode), m_window(window)
-{}
+    : QObject(parent)
+    , m_args(std::move(args))
+    , m_mode(initialThemeMode)
+    , m_window(window)
+    , m_transition(new ThemeTransition(ColorScheme::forMode(initialThemeMode), this))
+{
+    connect(m_transition, &ThemeTransition::frameChanged, this, &MarkdownEditorApp::showColors);
+}
 
 MarkdownEditorApp::~MarkdownEditorApp() = default;
 
 void MarkdownEditorApp::start()
 {
-    applyTheme();
+    showColors(m_transition->shown());
     auto *screen = new MarkdownEditorScreenState(
         MarkdownEditorScreen{m_args, isDark(), [this] { toggleTheme(); }}, m_window);
     m_screen = screen;
@@ -28,17 +35,20 @@ void MarkdownEditorApp::start()
 void MarkdownEditorApp::toggleTheme()
 {
     m_mode = m_mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark;
-    applyTheme();
     if (m_screen)
         m_screen->setDark(isDark());
+    // The transition's first step puts back the colours shown until now before
+    // anything is painted, so the new theme's colours set above never flash.
+    m_transition->start(ColorScheme::forMode(m_mode));
     emit themeChanged(isDark());
     ThemeService::instance().saveThemeNow(m_mode);
 }
 
-void MarkdownEditorApp::applyTheme()
+void MarkdownEditorApp::showColors(const ColorScheme &colors)
 {
-    const ColorScheme scheme = ColorScheme::forMode(m_mode);
-    QApplication::setPalette(scheme.palette());
+    QApplication::setPalette(colors.palette());
+    if (m_screen)
+        m_screen->showColors(colors);
 }
 
 } // namespace quillory

@@ -11,6 +11,7 @@ namespace quillory {
 
 class AppWindow;
 class MarkdownEditorScreenState;
+class ThemeTransition;
 
 // The root object: owns the theme mode, applies the light or dark theme to the
 // application and hosts the editor screen as the window's only page.
@@ -33,18 +34,21 @@ public:
     static ColorScheme lightTheme() { return ColorScheme::light(); }
     static ColorScheme darkTheme() { return ColorScheme::dark_(); }
 
-    // Switches the theme at once and stores it; a failed store is silent.
+    // Switches the theme and stores it; a failed store is silent. The mode and
+    // everything that follows it change at once, the colours over 200 ms.
     void toggleTheme();
+    ThemeTransition *themeTransition() const { return m_transition; }
 
 signals:
     void themeChanged(bool isDark);
 
 private:
-    void applyTheme();
+    void showColors(const ColorScheme &colors);
 
     QStringList m_args;
     ThemeMode m_mode;
     AppWindow *m_window;
+    ThemeTransition *m_transition;
     QPointer<MarkdownEditorScreenState> m_screen;
 };
 

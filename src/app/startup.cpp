@@ -3,12 +3,14 @@
 #include "app/appwindow.h"
 #include "app/markdowneditorapp.h"
 #include "app/themeservice.h"
+#include "app/windowsizememory.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
 #include "print/pdfexport.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -133,12 +135,14 @@ int runApplication(int argc, char **argv)
 
     // 3-5. Theme, then the stored size (each a fresh read), or the default size.
     const ThemeMode theme = ThemeService::instance().loadThemeNow();
-    const QSizeF stored = ThemeService::instance().loadWindowSizeNow().value_or(QSizeF(1024, 576));
+    const std::optional<QSizeF> stored = ThemeService::instance().loadWindowSizeNow();
 
     // 6. Size first, then show and focus: the window never appears at another size.
     AppWindow window;
     window.setWindowTitle(QStringLiteral("Quillory"));
-    window.resize(qRound(stored.width()), qRound(stored.height()));
+    const QScreen *screen = window.screen();
+    window.resize(
+        WindowSizeMemory::openingSize(stored, screen ? screen->availableGeometry().size() : QSize()));
     window.show();
     window.activateWindow();
     window.raise();

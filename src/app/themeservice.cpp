@@ -62,18 +62,18 @@ void ThemeService::saveSettings(const Settings &settings) const
     const QString target = filePath();
     const QString temporary = target + QStringLiteral(".tmp");
     const std::string text = settings.dump();
-    {
-        QFile out(temporary);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        if (out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.flush())
-            return;
-        out.close();
-        if (out.error() != QFileDevice::NoError)
-            return;
-    }
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    bool written = out.write(text.data(), qint64(text.size())) == qint64(text.size()) && out.flush();
+    out.close();
+    written = written && out.error() == QFileDevice::NoError;
     // rename(2) replaces the old file in one step, so a reader never sees half a file.
-    std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData());
+    if (written &&
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    // The failure stays silent, and leaves no half-written or orphaned file behind.
+    out.remove();
 }
 
 ThemeMode ThemeService::loadThemeNow() const

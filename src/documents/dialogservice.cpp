@@ -201,7 +201,7 @@ void DialogService::showAbout(QWidget *parent, const ColorScheme &scheme, QWidge
     body->setOpenLinks(false);
     body->setOpenExternalLinks(false);
     QPalette pal = body->palette();
-    pal.setColor(QPalette::Base, scheme.surfaceContainerHigh);
+    pal.setColor(QPalette::Base, scheme.surface);
     pal.setColor(QPalette::Text, scheme.onSurface);
     pal.setColor(QPalette::Link, scheme.primary);
     body->setPalette(pal);

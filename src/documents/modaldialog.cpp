@@ -77,7 +77,7 @@ ModalDialog::ModalDialog(QWidget *parent, const ColorScheme &scheme, bool backdr
     setModal(false);
 
     QPalette pal = m_scheme.palette();
-    pal.setColor(QPalette::Window, m_scheme.surfaceContainerHigh);
+    pal.setColor(QPalette::Window, m_scheme.surface);
     pal.setColor(QPalette::WindowText, m_scheme.onSurface);
     setPalette(pal);
     setAutoFillBackground(true);

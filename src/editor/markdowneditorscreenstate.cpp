@@ -35,6 +35,7 @@ MarkdownEditorScreenState::MarkdownEditorScreenState(MarkdownEditorScreen config
     : QWidget(window)
     , m_config(std::move(config))
     , m_scheme(m_config.isDark ? ColorScheme::dark_() : ColorScheme::light())
+    , m_shownColors(m_scheme)
     , m_window(window)
     , m_markdownText(QString::fromUtf8(kWelcomeText))
 {
@@ -87,8 +88,15 @@ void MarkdownEditorScreenState::setDark(bool isDark)
 {
     m_config.isDark = isDark;
     m_scheme = isDark ? ColorScheme::dark_() : ColorScheme::light();
+    m_shownColors = m_scheme;
     m_sourcePane->setDark(isDark);
     m_previewPane->setScheme(m_scheme);
+    refreshChrome();
+}
+
+void MarkdownEditorScreenState::showColors(const ColorScheme &colors)
+{
+    m_shownColors = colors;
     refreshChrome();
 }
 
@@ -191,7 +199,7 @@ QWidget *MarkdownEditorScreenState::createFindPanel()
 
 void MarkdownEditorScreenState::refreshChrome()
 {
-    setPalette(m_scheme.palette());
+    setPalette(m_shownColors.palette());
     m_previewPane->setVisible(m_isPreviewMode);
     m_sourcePane->setVisible(!m_isPreviewMode);
     m_previewFindPanel->setVisible(m_isPreviewMode && m_isFindPanelOpen);
@@ -199,9 +207,9 @@ void MarkdownEditorScreenState::refreshChrome()
     m_statusRowSlot->setVisible(!m_isPreviewMode);
 
     // Tool bar and status row on the surface, in on-surface.
-    QPalette chrome = m_scheme.palette();
-    chrome.setColor(QPalette::Window, m_scheme.surface);
-    chrome.setColor(QPalette::WindowText, m_scheme.onSurface);
+    QPalette chrome = m_shownColors.palette();
+    chrome.setColor(QPalette::Window, m_shownColors.surface);
+    chrome.setColor(QPalette::WindowText, m_shownColors.onSurface);
     m_toolbar->setPalette(chrome);
     ToolbarWidget::Inputs in;
     in.isPreviewMode = m_isPreviewMode;
@@ -210,12 +218,12 @@ void MarkdownEditorScreenState::refreshChrome()
     in.canGoForward = canGoForward();
     in.hasPreviewSelection = m_previewPane->hasSelection();
     in.isDark = isDark();
-    in.foregroundColor = m_scheme.onSurface;
+    in.foregroundColor = m_shownColors.onSurface;
     m_toolbar->setInputs(in);
     m_statusRowSlot->setPalette(chrome);
-    m_statusBar->setTextColor(m_scheme.onSurface);
-    m_saveIndicator->setTextColor(m_scheme.onSurface);
-    m_sourcePane->setChromeColors(m_scheme.onSurface, m_scheme.selection(), m_scheme.outline);
+    m_statusBar->setTextColor(m_shownColors.onSurface);
+    m_saveIndicator->setTextColor(m_shownColors.onSurface);
+    m_sourcePane->setChromeColors(m_shownColors.onSurface, m_shownColors.selection(), m_shownColors.outline);
 }
 
 void MarkdownEditorScreenState::setPreviewMode(bool previewMode)

@@ -71,6 +71,9 @@ public:
 
     // The root object's redraw with a new theme.
     void setDark(bool isDark);
+    // Paints the frame (tool bar, status row, backgrounds, editor chrome) in these
+    // colours, one step of a theme change; the parts keep following the theme.
+    void showColors(const ColorScheme &colors);
     bool isDark() const { return m_config.isDark; }
     const ColorScheme &scheme() const { return m_scheme; }
     bool isPreviewMode() const { return m_isPreviewMode; }
@@ -191,6 +194,8 @@ private:
 
     MarkdownEditorScreen m_config;
     ColorScheme m_scheme;
+    // What the frame is painted in: the theme's colours, or a step between two.
+    ColorScheme m_shownColors;
     AppWindow *m_window;
 
     QString m_markdownText;

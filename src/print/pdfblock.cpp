@@ -96,7 +96,7 @@ class EmptyFragment : public PdfFragment
 public:
     qreal height() const override { return 0; }
     void paint(QPainter *, QPointF) const override {}
-    Split split(qreal, bool) const override { return {std::make_shared<EmptyFragment>(), nullptr}; }
+    Split split(qreal, Cut) const override { return {std::make_shared<EmptyFragment>(), nullptr}; }
     QString text() const override { return {}; }
 };
 
@@ -126,11 +126,11 @@ public:
         }
     }
 
-    Split split(qreal limit, bool force) const override
+    Split split(qreal limit, Cut cut) const override
     {
         if (height() <= limit)
             return {shared_from_this(), nullptr};
-        if (!m_continues && !force)
+        if (!m_continues && !cut.force && height() <= cut.oversize)
             return {nullptr, shared_from_this()};
         const qreal top = m_lines->lines[m_first].top;
         int k = m_first;
@@ -140,7 +140,7 @@ public:
                 break;
             ++k;
         }
-        if (force && k == m_first)
+        if (cut.force && k == m_first)
             k = m_first + 1;
         if (k == m_first)
             return {nullptr, shared_from_this()};
@@ -323,7 +323,7 @@ public:
     qreal height() const override { return m_height; }
     void paint(QPainter *, QPointF) const override {}
     // A gap that reaches past the page end ends with the page.
-    Split split(qreal limit, bool) const override
+    Split split(qreal limit, Cut) const override
     {
         return {std::make_shared<GapFragment>(std::clamp<qreal>(limit, 0, m_height)), nullptr};
     }
@@ -406,11 +406,13 @@ public:
         m_child->paint(painter, topLeft + QPointF(m_style.padding.left(), topSpace()));
     }
 
-    Split split(qreal limit, bool force) const override
+    Split split(qreal limit, Cut cut) const override
     {
         if (height() <= limit)
             return {shared_from_this(), nullptr};
-        const Split inner = m_child->split(limit - topSpace(), force);
+        // The child is too tall for a page when it and the space around it are.
+        cut.oversize -= topSpace() + bottomSpace();
+        const Split inner = m_child->split(limit - topSpace(), cut);
         if (!inner.head)
             return {nullptr, shared_from_this()};
         // When the child fits but the space below it does not, that space ends with the page.
@@ -487,11 +489,11 @@ public:
         }
     }
 
-    Split split(qreal limit, bool force) const override
+    Split split(qreal limit, Cut cut) const override
     {
         if (m_height <= limit)
             return {shared_from_this(), nullptr};
-        if (!m_continues && !force)
+        if (!m_continues && !cut.force && m_height <= cut.oversize)
             return {nullptr, shared_from_this()};
         qreal offset = 0;
         Children head;
@@ -504,7 +506,7 @@ public:
             }
             // Only content at the very top of the page is cut by force; anything
             // further down moves to the next page, where it starts at the top.
-            const Split inner = child->split(limit - offset, force && offset <= 0);
+            const Split inner = child->split(limit - offset, {cut.force && offset <= 0, cut.oversize});
             if (!inner.head && offset <= 0)
                 return {nullptr, shared_from_this()};
             if (inner.head)
@@ -655,16 +657,16 @@ public:
         }
     }
 
-    Split split(qreal limit, bool force) const override
+    Split split(qreal limit, Cut cut) const override
     {
         if (m_height <= limit)
             return {shared_from_this(), nullptr};
-        if (!force)
+        if (!cut.force && m_height <= cut.oversize)
             return {nullptr, shared_from_this()};
         QList<Cell> head, tail;
         bool anyTail = false;
         for (const Cell &cell : m_cells) {
-            const Split inner = cell.fragment->split(limit, true);
+            const Split inner = cell.fragment->split(limit, {true, cut.oversize});
             head.append({inner.head ? inner.head : std::make_shared<EmptyFragment>(), cell.x, cell.width});
             tail.append({inner.tail ? inner.tail : std::make_shared<EmptyFragment>(), cell.x, cell.width});
             anyTail = anyTail || inner.tail;
@@ -745,9 +747,9 @@ public:
         painter->setPen(QPen(m_color, m_thickness, Qt::SolidLine, Qt::FlatCap));
         painter->drawLine(QPointF(topLeft.x(), y), QPointF(topLeft.x() + m_width, y));
     }
-    Split split(qreal limit, bool force) const override
+    Split split(qreal limit, Cut cut) const override
     {
-        if (m_height <= limit || force)
+        if (m_height <= limit || cut.force)
             return {shared_from_this(), nullptr};
         return {nullptr, shared_from_this()};
     }
@@ -929,6 +931,20 @@ PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border)
     return std::make_shared<TableBlock>(std::move(rows), std::move(border));
 }
 
+namespace {
+
+// The fewest lines of a block taller than a page that are worth starting it below
+// other content.
+constexpr int kMinLinesBeforeBreak = 3;
+
+int lineCount(const PdfFragment &fragment)
+{
+    const QString text = fragment.text();
+    return text.isEmpty() ? 0 : int(text.count(QLatin1Char('\n'))) + 1;
+}
+
+} // namespace
+
 void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *device,
           const std::function<void(const PdfFragmentPtr &page)> &onPage)
 {
@@ -955,11 +971,20 @@ void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *dev
             anyPage = true;
             break;
         }
-        PdfFragment::Split split = column->split(pageHeight, false);
+        PdfFragment::Split split = column->split(pageHeight, {});
         if (!split.head || split.head->height() <= 0) {
             // Nothing fits at the top of an empty page: a block that would rather
             // stay whole is taller than a page, so it is cut between its lines.
-            split = column->split(pageHeight, true);
+            split = column->split(pageHeight, {true});
+        } else if (split.tail) {
+            // A block taller than a page is cut wherever it starts. Moving it to the
+            // next page first would only leave the rest of this one blank, unless
+            // too little of it fits here to be worth a start.
+            PdfFragment::Split early = column->split(pageHeight, {false, pageHeight});
+            if (early.head && early.head->height() > split.head->height() &&
+                early.head->height() <= pageHeight &&
+                lineCount(*early.head) >= lineCount(*split.head) + kMinLinesBeforeBreak)
+                split = std::move(early);
         }
         onPage(split.head ? split.head : column);
         anyPage = true;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -38,11 +39,20 @@ public:
         PdfFragmentPtr head; // at most `limit` high; null when nothing fits
         PdfFragmentPtr tail; // what continues on the next page; null when all of it fits
     };
+    // How far a split may go beyond content that may continue across pages.
+    struct Cut
+    {
+        // Content that would rather stay whole is cut between lines too, and the head
+        // holds at least its first line, so a page always makes progress.
+        bool force = false;
+        // Content that would rather stay whole but is taller than this cannot stay
+        // whole on any page: it is cut between lines like content that continues.
+        qreal oversize = std::numeric_limits<qreal>::infinity();
+    };
     // Cuts the fragment so that its head fits into `limit` points. Only content that
-    // may continue across pages is cut, and only between lines. With `force`, content
-    // that would rather stay whole is cut between lines too, and the head holds at
-    // least its first line, so a page always makes progress.
-    virtual Split split(qreal limit, bool force) const = 0;
+    // may continue across pages is cut (and what `cut` allows besides), and only
+    // between lines.
+    virtual Split split(qreal limit, Cut cut) const = 0;
 
     // The plain text of the fragment, lines and blocks separated by line feeds.
     virtual QString text() const = 0;

@@ -93,7 +93,12 @@ private slots:
         QVERIFY(QDir().mkpath(settingsPath()));
         QCOMPARE(ThemeService::instance().loadThemeNow(), ThemeMode::Light);
         ThemeService::instance().saveThemeNow(ThemeMode::Dark); // fails silently
+        ThemeService::instance().saveWindowSizeNow(QSizeF(800, 600));
         QVERIFY(QFileInfo(settingsPath()).isDir());
+        // The failed rename leaves no temporary file behind.
+        QCOMPARE(QDir(m_home.path() + QStringLiteral("/.quillory"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("quillory.json")});
     }
 
     void hugeFileIsIgnored()

@@ -329,6 +329,48 @@ private slots:
             click(dialog, QStringLiteral("OK"));
         }
     }
+
+    // Every dialog, and the About text inside its own, is painted on the theme's
+    // surface colour.
+    void dialogsSitOnTheSurface_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("about");
+        QTest::newRow("light error") << false << false;
+        QTest::newRow("dark error") << true << false;
+        QTest::newRow("light about") << false << true;
+        QTest::newRow("dark about") << true << true;
+    }
+
+    void dialogsSitOnTheSurface()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, about);
+        TestPlatform platform;
+        m_screen->setDark(dark);
+        const QColor surface = m_screen->scheme().surface;
+        QVERIFY(surface != m_screen->scheme().surfaceContainerHigh);
+        if (about)
+            m_dialogs.showAbout(m_screen, m_screen->scheme(), nullptr);
+        else
+            m_dialogs.showError(m_screen, m_screen->scheme(), QStringLiteral("x"), nullptr);
+        ModalDialog *dialog = theDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        const QImage shot = dialog->grab().toImage();
+        // Inside the 24-pixel margin, clear of the title and the buttons.
+        QCOMPARE(QColor(shot.pixel(6, 6)), surface);
+        QCOMPARE(QColor(shot.pixel(6, shot.height() / 2)), surface);
+        if (about) {
+            auto *text = dialog->findChild<QTextBrowser *>(QStringLiteral("aboutText"));
+            QVERIFY(text);
+            // Inside the document's margin, clear of the text.
+            const QImage body = text->viewport()->grab().toImage();
+            QCOMPARE(QColor(body.pixel(1, 1)), surface);
+            QCOMPARE(QColor(body.pixel(1, body.height() - 2)), surface);
+        }
+        click(dialog, QStringLiteral("OK"));
+    }
 };
 
 QTEST_MAIN(TestDialogService)

@@ -29,6 +29,6 @@ def find(image, colour, tolerance=6):
 
 # The light theme's primary colour (links) and the find highlight (primary at 0.35
 # over the surface colour).
-LINK = (0x43, 0x62, 0x75)
-SURFACE = (0xF7, 0xF9, 0xFC)
+LINK = (0x00, 0x68, 0x74)
+SURFACE = (0xF5, 0xFA, 0xFB)
 HIGHLIGHT = tuple(round(0.35 * p + 0.65 * s) for p, s in zip(LINK, SURFACE))

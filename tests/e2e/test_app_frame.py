@@ -39,12 +39,12 @@ with Session() as s:
     light = brightness(background_pixel(s, wid))
     check(light > 200, f"light theme expected, pixel brightness {light}")
 
-    # Ctrl+T: dark at once, stored at once, members kept in place.
+    # Ctrl+T: stored at once, members kept in place; dark on screen once the
+    # 200 ms change has run.
     s.key("ctrl+t")
     s.wait_until(lambda: json.loads(s.settings() or b"{}").get("theme") == "dark", 5, "theme stored")
     check(s.settings() == b'{"mine":[1,2],"theme":"dark"}', f"settings {s.settings()}")
-    dark = brightness(background_pixel(s, wid))
-    check(dark < 80, f"dark theme expected, pixel brightness {dark}")
+    s.wait_until(lambda: brightness(background_pixel(s, wid)) < 80, 10, "the dark theme on screen")
 
     # Resize, then close with the window's close button (welcome document: no question).
     s.xdo("windowsize", wid, "900", "640")

@@ -2,6 +2,7 @@
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Session, check  # noqa: E402
@@ -32,4 +33,24 @@ with Session() as s:
                  timeout=5, what=f"the new size in the settings, have {s.settings()}")
     s.app.kill()
     s.app.wait()
+
+    # A stored size the screen cannot hold opens clamped to the screen; closing
+    # without a resize leaves the file as it was.
+    for stored, expected in [('{"width":99999.0,"height":700.0}', (1600, 700)),
+                             ('{"width":1e308,"height":1e308}', (1600, 1000)),
+                             ('{"width":3.0,"height":2.0}', (320, 240))]:
+        content = ('{"theme":"light","window":' + stored + '}').encode()
+        with open(os.path.join(s.home, ".quillory", "quillory.json"), "wb") as f:
+            f.write(content)
+        s.launch()
+        wid = s.wait_for_window("^Quillory$")
+        time.sleep(1.0)  # past the 400 ms the size memory waits after a resize
+        width, height = s.geometry(wid)
+        check(width <= expected[0] and height <= expected[1] and width >= min(expected[0], 320)
+              and height >= min(expected[1], 240), f"stored {stored}: window {width} x {height}")
+        s.activate(wid)
+        s.key("alt+F4")
+        code = s.wait_exit(10)
+        check(code == 0, f"exit code {code}")
+        check(s.settings() == content, f"stored {stored}: settings after close {s.settings()}")
 print("ok")

@@ -135,42 +135,96 @@ private slots:
     {
         QTest::addColumn<PdfBlockPtr>("block");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("ampleRoom");
         const QString lines = numberedLines(60);
         BoxStyle code;
         code.padding = QMarginsF(8, 8, 8, 8);
         code.fill = QColor(238, 238, 238);
         code.radius = 4;
-        QTest::newRow("code block") << pdf::box(code, text(lines, false)) << lines;
         BoxStyle marker;
         marker.width = 20;
-        QTest::newRow("list item") << pdf::padding(
-                                          QMarginsF(12, 0, 0, 3),
-                                          pdf::row({pdf::box(marker, text(QStringLiteral("1."), false)),
-                                                    pdf::column({text(lines, true)}, false)}))
-                                   << QStringLiteral("1.\t") + lines;
-        QTest::newRow("table row") << pdf::table(
-                                          {{{text(QStringLiteral("a"), true), text(lines, true)}, QColor()}},
-                                          BorderSide{0.5, Qt::gray})
-                                   << QStringLiteral("a\t") + lines;
+        const struct
+        {
+            const char *name;
+            PdfBlockPtr block;
+            QString expected;
+        } blocks[] = {
+            {"code block", pdf::box(code, text(lines, false)), lines},
+            {"list item",
+             pdf::padding(QMarginsF(12, 0, 0, 3),
+                          pdf::row({pdf::box(marker, text(QStringLiteral("1."), false)),
+                                    pdf::column({text(lines, true)}, false)})),
+             QStringLiteral("1.\t") + lines},
+            {"table row",
+             pdf::table({{{text(QStringLiteral("a"), true), text(lines, true)}, QColor()}},
+                        BorderSide{0.5, Qt::gray}),
+             QStringLiteral("a\t") + lines},
+            {"code block in a quote",
+             pdf::box(BoxStyle{std::nullopt, QMarginsF(10, 2, 0, 2), QColor(), 0, Borders()},
+                      pdf::column({text(QStringLiteral("quoted"), true), pdf::box(code, text(lines, false))},
+                                  true)),
+             QStringLiteral("quoted\n") + lines},
+        };
+        for (const auto &b : blocks) {
+            QTest::addRow("%s, ample room", b.name) << b.block << b.expected << true;
+            QTest::addRow("%s, room for two lines", b.name) << b.block << b.expected << false;
+        }
     }
     void blockTallerThanPageIsSplit()
     {
         QFETCH(PdfBlockPtr, block);
         QFETCH(QString, expected);
-        // Placed below other text: it first moves to a fresh page, then is cut
-        // between lines rather than refused.
-        const auto pages = paginate({text(QStringLiteral("before"), true), block});
+        QFETCH(bool, ampleRoom);
+        // Below other content, the block starts on the same page when a few of its
+        // lines fit there, and is cut between lines rather than refused. With room
+        // for fewer lines it starts on the next page.
+        const qreal pitch = lineHeight() + 2;
+        const PdfBlockPtr before =
+            ampleRoom ? text(QStringLiteral("before"), true) : pdf::gap(kArea.height() - (2 * pitch + 10));
+        const QString beforeText = ampleRoom ? QStringLiteral("before") : QString();
+        const auto pages = paginate({before, block});
         QVERIFY(pages.size() >= 3);
         checkPagesFit(pages);
-        QCOMPARE(pages[0]->text(), QStringLiteral("before"));
-        QStringList rest = pageTexts(pages.mid(1));
+        if (ampleRoom) {
+            QVERIFY2(pages[0]->text().startsWith(beforeText + QLatin1Char('\n')),
+                     qPrintable(pages[0]->text()));
+            QVERIFY2(pages[0]->text().contains(QStringLiteral("line3")), qPrintable(pages[0]->text()));
+            // The page is full: not even one more line would fit on it.
+            QVERIFY2(pages[0]->height() > kArea.height() - pitch - 16,
+                     qPrintable(QString::number(pages[0]->height())));
+        } else {
+            QVERIFY2(!pages[0]->text().contains(QStringLiteral("line1")), qPrintable(pages[0]->text()));
+            QVERIFY2(pages[1]->text().contains(QStringLiteral("line1\n")), qPrintable(pages[1]->text()));
+        }
+        // Nothing is lost or repeated.
+        QString joined = pageTexts(pages).join(QLatin1Char('\n'));
         // Cells of a cut row continue side by side: strip the row's other cell.
-        QString joined = rest.join(QLatin1Char('\n'));
         joined.replace(QStringLiteral("\t\n"), QStringLiteral("\n"))
             .replace(QLatin1Char('\t'), QLatin1Char('\n'));
-        QString want = expected;
+        QString want = (ampleRoom ? beforeText + QLatin1Char('\n') : QString()) + expected;
         want.replace(QLatin1Char('\t'), QLatin1Char('\n'));
         QCOMPARE(joined.split(QLatin1Char('\n'), Qt::SkipEmptyParts), want.split(QLatin1Char('\n')));
+    }
+
+    // A block that fits on a page still moves whole when it does not fit below
+    // other content, however much of it would.
+    void blockShorterThanPageStaysWhole_data()
+    {
+        QTest::addColumn<PdfBlockPtr>("block");
+        const QString lines = numberedLines(20);
+        BoxStyle code;
+        code.padding = QMarginsF(8, 8, 8, 8);
+        QTest::newRow("code block") << pdf::box(code, text(lines, false));
+        QTest::newRow("code block in a list")
+            << pdf::column({text(QStringLiteral("item"), false), pdf::box(code, text(lines, false))}, true);
+    }
+    void blockShorterThanPageStaysWhole()
+    {
+        QFETCH(PdfBlockPtr, block);
+        const auto pages = paginate({pdf::gap(kArea.height() / 2), block});
+        QVERIFY(pages.size() == 2);
+        QVERIFY2(!pages[0]->text().contains(QStringLiteral("line1")), qPrintable(pages[0]->text()));
+        QVERIFY2(pages[1]->text().endsWith(numberedLines(20)), qPrintable(pages[1]->text()));
     }
 
     void tableBreaksBetweenRows()

@@ -1,0 +1,12 @@
+#include "app/tonalpalette.h"
+
+#include "app/hct.h"
+
+namespace quillory {
+
+QColor TonalPalette::tone(double tone) const
+{
+    return Hct::fromHct(m_hue, m_chroma, tone).color();
+}
+
+} // namespace quillory
