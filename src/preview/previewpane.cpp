@@ -114,6 +114,7 @@ void PreviewPane::scrollBy(double delta)
 
 void PreviewPane::scrollToTop()
 {
+    m_view->forgetScrollPlace();
     if (QScrollBar *bar = scrollBar())
         bar->setValue(0);
 }
@@ -123,6 +124,7 @@ void PreviewPane::restoreScrollOffset(double offset)
     QScrollBar *bar = scrollBar();
     if (!bar)
         return;
+    m_view->forgetScrollPlace();
     const int wanted = int(offset);
     bar->setValue(std::clamp(wanted, bar->minimum(), bar->maximum()));
     if (wanted <= bar->maximum())

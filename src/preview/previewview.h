@@ -39,6 +39,9 @@ public:
     bool isBuilding() const { return m_builder != nullptr; }
     // Builds whatever is left now.
     void finishBuild();
+    // Another document comes in: the place kept from the text shown before is no
+    // longer the reader's, whoever scrolls next decides.
+    void forgetScrollPlace() { m_restoreScroll = -1; }
 
     // Highlight rectangles in document coordinates.
     void setHighlightRects(const QList<QRectF> &rects);

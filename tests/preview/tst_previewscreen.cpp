@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QCoro/QCoroTask>
 #include <QTest>
 
 using namespace quillory;
@@ -199,6 +201,50 @@ private slots:
         QTRY_VERIFY(m_screen->hasFocus());
         QTest::keyClick(m_screen, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(m_screen->previewPane()->hasSelection());
+    }
+
+    // Documents too large for the first part of the build: a link opens the other
+    // document at its top, Back returns to the place left, Forward to the top again.
+    void linkBackAndForwardLandWhereTheyShould()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(u"a.md"_qs);
+        const QString b = dir.filePath(u"b.md"_qs);
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 3000; ++i)
+                f.write(QStringLiteral("Paragraph %1 of %2, with a few words to lay out.\n\n")
+                            .arg(i)
+                            .arg(path.right(4))
+                            .toUtf8());
+        }
+        auto waitBuilt = [this] { QTRY_VERIFY_WITH_TIMEOUT(!m_screen->previewView()->isBuilding(), 20000); };
+        QFile text(a);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QCoro::waitFor(m_screen->updateState(QString::fromUtf8(text.readAll()), a, false, HistoryMode::Reset));
+        waitBuilt();
+        QScrollBar *bar = m_screen->previewScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 20000, 20000);
+        bar->setValue(15000);
+        QTest::qWait(50);
+
+        QCoro::waitFor(m_screen->openPreviewLink(u"b.md"_qs));
+        QTRY_VERIFY(m_window->windowTitle().endsWith(u"b.md"_qs));
+        waitBuilt();
+        QTest::qWait(300);
+        QCOMPARE(m_screen->previewScrollBar()->value(), 0);
+
+        QCoro::waitFor(m_screen->navigateHistory(-1));
+        waitBuilt();
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->previewScrollBar()->value(), 15000, 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_screen->previewScrollBar()->value(), 15000);
+
+        QCoro::waitFor(m_screen->navigateHistory(+1));
+        waitBuilt();
+        QTest::qWait(300);
+        QCOMPARE(m_screen->previewScrollBar()->value(), 0);
     }
 
     void externalLinksGoToTheSystem()
