@@ -1,2 +1,3 @@
 quillory_add_test(tst_themeservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themeservice.cpp)
 quillory_add_test(tst_windowsizememory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowsizememory.cpp WIDGETS)
+quillory_add_test(tst_appwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appwindow.cpp WIDGETS)
