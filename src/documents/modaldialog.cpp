@@ -219,11 +219,11 @@ void ModalDialog::present()
 {
     if (m_guarded) {
         // Disabled buttons take neither clicks nor the focus; the dialog itself
-        // swallows the keys until it arms.
+        // swallows the keys until it arms. The time counts from the first frame
+        // on screen (see event()): a busy machine may map the window late.
         m_armed = false;
         for (QPushButton *button : std::as_const(m_buttonList))
             button->setEnabled(false);
-        QTimer::singleShot(kArmDelayMs, this, &ModalDialog::arm);
     }
     if (m_window) {
         m_backdrop = new Backdrop(m_window, this);
@@ -235,6 +235,15 @@ void ModalDialog::present()
     activateWindow();
     if (m_armed && m_initialFocus)
         m_initialFocus->setFocus(Qt::OtherFocusReason);
+}
+
+bool ModalDialog::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_armed && !m_armTimerStarted) {
+        m_armTimerStarted = true;
+        QTimer::singleShot(kArmDelayMs, this, &ModalDialog::arm);
+    }
+    return QDialog::event(event);
 }
 
 QList<QWidget *> ModalDialog::tabChain() const

@@ -44,7 +44,7 @@ public:
     // Where the keyboard starts when the dialog shows; by default the toolkit's choice.
     void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
     // For a question whose answer can drop work: the cancel button takes the
-    // initial focus, and for kArmDelayMs after it shows every button is disabled
+    // initial focus, and for kArmDelayMs after its first frame on screen every button is disabled
     // (and looks it) and keys and clicks answer nothing, so typing or clicking
     // meant for the window cannot answer a question the user has not yet seen.
     void guardAgainstHastyAnswers(QPushButton *cancel);
@@ -91,6 +91,7 @@ public:
 
 protected:
     void reject() override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent *event) override;
@@ -120,6 +121,7 @@ private:
     QPointer<QWidget> m_initialFocus;
     bool m_armed = true;
     bool m_guarded = false;
+    bool m_armTimerStarted = false;
 };
 
 } // namespace quillory
