@@ -73,8 +73,7 @@ inline bool click(QDialog *dialog, const QString &label)
     for (auto *b : dialog->findChildren<QPushButton *>()) {
         if (b->text() == label) {
             QPointer<QPushButton> button(b);
-            QTest::qWaitFor([&] { return !button || button->isEnabled(); }, 5000);
-            if (!button)
+            if (!QTest::qWaitFor([&] { return !button || button->isEnabled(); }, 5000) || !button)
                 return false;
             QTest::mouseClick(b, Qt::LeftButton);
             return true;
