@@ -65,7 +65,7 @@ with Session() as s:
             s.xdo("type", "--delay", "15", "typing ")
             ids = s.window_ids("^File Changed on Disk$")
             question = ids[-1] if ids else None
-        check(question, "the question did not come")
+        check(question, "the question did not come, or the typing answered it before it was seen")
         # One xdotool call, so the keys land in the question's first moments. On a
         # busy machine they may come after them: then Cancel, which has the focus,
         # answers, and nothing is lost either way.
