@@ -2,6 +2,7 @@
 #include "documents/dialogservice.h"
 #include "documents/fileservice.h"
 #include "documents/modaldialog.h"
+#include "editor/gotolinedialog.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "support/testplatform.h"
 
@@ -386,6 +387,31 @@ private slots:
             QCOMPARE(**answer, 0);
             QTRY_VERIFY(openDialogs().isEmpty());
         }
+    }
+
+    // Go to Line: the field, then Go and Cancel, round; Escape answers Cancel.
+    void goToLineByKeyboard()
+    {
+        qint64 wentTo = -1;
+        auto *dialog = new GoToLineDialog({[&](qint64 line) { wentTo = line; }, {}, m_focusTarget}, m_screen,
+                                          m_screen->scheme());
+        dialog->present();
+        QLineEdit *field = dialog->field();
+        QTRY_COMPARE(dialog->focusWidget(), static_cast<QWidget *>(field));
+        // The dialog's own focus widget: which window the platform keeps active is not at stake.
+        auto *go = dialog->findChild<QPushButton *>(u"goToLineDialog.go"_s);
+        auto *cancel = dialog->findChild<QPushButton *>(u"goToLineDialog.cancel"_s);
+        const QList<QWidget *> order{go, cancel, field};
+        for (QWidget *next : order) {
+            press(dialog, Qt::Key_Tab);
+            QCOMPARE(dialog->focusWidget(), next);
+        }
+        press(dialog, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(cancel));
+        press(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
+        QCOMPARE(wentTo, -1);
     }
 
     // The focused button wears a ring in the theme's primary colour, in both themes.
