@@ -125,6 +125,8 @@ int runApplication(int argc, char **argv)
     initResources();
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    // Ties the window to its desktop entry (launcher icon, task switcher grouping).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/quillory-logo-white-black-icon.png")));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);

@@ -49,7 +49,7 @@ void showError(QWidget *parent, const ColorScheme &scheme, const QString &messag
 {
     ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("Error"), true, focus);
     dialog->setBodyText(message);
-    dialog->addButton(QStringLiteral("OK"), 0, true);
+    dialog->setInitialFocus(dialog->addButton(QStringLiteral("OK"), 0, true));
     dialog->present();
 }
 
@@ -65,7 +65,7 @@ void DialogService::showConfirmation(QWidget *parent, const ColorScheme &scheme,
     ModalDialog *dialog = makeDialog(parent, scheme, QStringLiteral("New File"), true, focus);
     dialog->setBodyText(QStringLiteral("This will clear the current Markdown content. Proceed?"));
     dialog->addButton(QStringLiteral("OK"), 0, false, false);
-    dialog->addButton(QStringLiteral("Cancel"), 1, true);
+    dialog->guardAgainstHastyAnswers(dialog->addButton(QStringLiteral("Cancel"), 1, true));
     QObject::connect(dialog, &ModalDialog::buttonPressed, dialog, [dialog, confirm](int answer) {
         if (answer == 0)
             startDetached(runConfirm(confirm, QPointer<QDialog>(dialog)));
@@ -82,7 +82,8 @@ QCoro::Task<UnsavedChangesAction> DialogService::showUnsavedChangesDialog(QWidge
                         QStringLiteral("?"));
     dialog->addButton(QStringLiteral("Save"), int(UnsavedChangesAction::Save), false);
     dialog->addButton(QStringLiteral("Discard"), int(UnsavedChangesAction::Discard), false);
-    dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true);
+    dialog->guardAgainstHastyAnswers(
+        dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true));
     const int answer = co_await answerOf(dialog);
     if (answer == int(UnsavedChangesAction::Save))
         co_return UnsavedChangesAction::Save;
@@ -103,7 +104,8 @@ QCoro::Task<UnsavedChangesAction> DialogService::showUnsavedChangesMultiDialog(Q
                                  phrase));
     dialog->addButton(QStringLiteral("Save All"), int(UnsavedChangesAction::Save), false);
     dialog->addButton(QStringLiteral("Discard"), int(UnsavedChangesAction::Discard), false);
-    dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true);
+    dialog->guardAgainstHastyAnswers(
+        dialog->addButton(QStringLiteral("Cancel"), int(UnsavedChangesAction::Cancel), true));
     const int answer = co_await answerOf(dialog);
     if (answer == int(UnsavedChangesAction::Save))
         co_return UnsavedChangesAction::Save;
@@ -122,7 +124,8 @@ DialogService::showExternalFileChangedDialog(QWidget *parent, const ColorScheme 
                        "the external changes?"));
     dialog->addButton(QStringLiteral("Reload"), int(ExternalFileChangeAction::Reload), false);
     dialog->addButton(QStringLiteral("Save Current"), int(ExternalFileChangeAction::SaveCurrent), false);
-    dialog->addButton(QStringLiteral("Cancel"), int(ExternalFileChangeAction::Cancel), true);
+    dialog->guardAgainstHastyAnswers(
+        dialog->addButton(QStringLiteral("Cancel"), int(ExternalFileChangeAction::Cancel), true));
     const int answer = co_await answerOf(dialog);
     if (answer == int(ExternalFileChangeAction::Reload))
         co_return ExternalFileChangeAction::Reload;
@@ -139,7 +142,8 @@ DialogService::showExternalFileChangedViewDialog(QWidget *parent, const ColorSch
         QStringLiteral("This file was modified outside Quillory while you were viewing it.\n\n"
                        "Reload the file from disk?"));
     dialog->addButton(QStringLiteral("Reload"), int(ExternalViewFileChangeAction::Reload), false);
-    dialog->addButton(QStringLiteral("Cancel"), int(ExternalViewFileChangeAction::Cancel), true);
+    dialog->guardAgainstHastyAnswers(
+        dialog->addButton(QStringLiteral("Cancel"), int(ExternalViewFileChangeAction::Cancel), true));
     const int answer = co_await answerOf(dialog);
     co_return answer == int(ExternalViewFileChangeAction::Reload) ? ExternalViewFileChangeAction::Reload
                                                                   : ExternalViewFileChangeAction::Cancel;
@@ -154,7 +158,7 @@ QString DialogService::aboutText(int year)
         QStringLiteral("Contact: [%1](mailto:%1?subject=Quillory%20Support)").arg(kContactEmail),
         QStringLiteral("Website: [%1](%1)").arg(kWebsite),
         QStringLiteral("Copyright \u00a9 %1 The Quillory authors").arg(year),
-        QStringLiteral("License: not chosen yet; ask the Quillory authors"),
+        QStringLiteral("License: MIT"),
     };
     QString text;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -197,6 +201,8 @@ void DialogService::showAbout(QWidget *parent, const ColorScheme &scheme, QWidge
     auto *body = new QTextBrowser(dialog);
     body->setObjectName(QStringLiteral("aboutText"));
     body->setFixedSize(370, 140);
+    // The text fits its box: the keyboard stays on the row of buttons.
+    body->setFocusPolicy(Qt::NoFocus);
     body->setFrameShape(QFrame::NoFrame);
     body->setOpenLinks(false);
     body->setOpenExternalLinks(false);
@@ -224,7 +230,7 @@ void DialogService::showAbout(QWidget *parent, const ColorScheme &scheme, QWidge
             Platform::instance().openUrl(url);
     });
     dialog->setBodyWidget(body);
-    dialog->addButton(QStringLiteral("OK"), 0, true);
+    dialog->setInitialFocus(dialog->addButton(QStringLiteral("OK"), 0, true));
     dialog->present();
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTimer>
@@ -148,6 +149,38 @@ QCoro::Task<> DocumentFlows::openFile()
         if (!self)
             co_return;
     }
+    m_host.focusModeControl();
+}
+
+bool DocumentFlows::isMarkdownFileName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".markdown"), Qt::CaseInsensitive);
+}
+
+QCoro::Task<> DocumentFlows::openDroppedFile(QString path)
+{
+    QPointer<DocumentFlows> self(this);
+    if (!isMarkdownFileName(path) || QFileInfo(path).isDir()) {
+        showError(QStringLiteral("Failed to open file: %1 is not a Markdown file (.md, .markdown).")
+                      .arg(QFileInfo(path).fileName()),
+                  m_host.screenWidget());
+        co_return;
+    }
+    const bool mayLeave = co_await confirmLeave(QStringLiteral("opening a file"));
+    if (!self || !mayLeave)
+        co_return;
+    const Either<FileData> loaded = co_await m_session.fileService().loadFileFromPath(path);
+    if (!self)
+        co_return;
+    if (loaded.isLeft()) {
+        showError(loaded.leftValue(), m_host.screenWidget());
+        co_return;
+    }
+    co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
+                                std::nullopt);
+    if (!self)
+        co_return;
     m_host.focusModeControl();
 }
 

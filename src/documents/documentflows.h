@@ -74,6 +74,11 @@ public:
 
     QCoro::Task<> openFile();
     QCoro::Task<> openCommandLineFile(QString path);
+    // A file dropped on the window: a Markdown file (.md, .markdown) opens as one
+    // chosen in the Open dialog would, after the guard; anything else is refused
+    // with the error dialog.
+    QCoro::Task<> openDroppedFile(QString path);
+    static bool isMarkdownFileName(const QString &path);
     // Answers whether the document was written. Save of an untitled document hands
     // over to Save As and answers false at once, without waiting for it.
     QCoro::Task<bool> save(SaveMode mode);

@@ -1,8 +1,11 @@
 #include "documents/modaldialog.h"
 
+#include "app/appwindow.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +27,9 @@ public:
         setObjectName(QStringLiteral("dialogBackdrop"));
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
+        // A file dropped on the dimmed window would start another flow under the question.
+        setAcceptDrops(true);
+        setProperty(AppWindow::kBlocksFileDrops, true);
         setGeometry(window->rect());
         raise();
         show();
@@ -118,13 +124,17 @@ void ModalDialog::AnswerAwaiter::await_suspend(std::coroutine_handle<> waiting)
 QString ModalDialog::buttonStyleSheet(const ColorScheme &scheme)
 {
     const QString on = scheme.onSurface.name();
+    // The focused button carries a ring in the primary colour, thick enough to find
+    // at a glance in either theme; the padding shrinks by as much, so nothing moves.
+    // A disabled button (a question not yet taking answers) fades its label and outline.
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
                           " border-radius: 18px; padding: 0px 16px; min-height: 34px; min-width: 48px; }"
                           "QPushButton:hover { background: %2; }"
-                          "QPushButton:focus { background: %3; }"
+                          "QPushButton:focus { background: %3; border: 3px solid %4; padding: 0px 14px; }"
                           "QPushButton:pressed { background: %3; }"
-                          "QPushButton:disabled { color: %1; border-color: %1; }")
-        .arg(on, rgba(scheme.onSurface, 0.08), rgba(scheme.onSurface, 0.12));
+                          "QPushButton:disabled { color: %5; border-color: %5; }")
+        .arg(on, rgba(scheme.onSurface, 0.08), rgba(scheme.onSurface, 0.12), scheme.primary.name(),
+             rgba(scheme.onSurface, 0.38));
 }
 
 void ModalDialog::setTitleText(const QString &title)
@@ -175,6 +185,8 @@ QPushButton *ModalDialog::addButton(const QString &label, int answer, bool retur
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     m_buttons->addWidget(button);
+    m_buttonList.append(button);
+    button->setAccessibleName(label);
     connect(button, &QPushButton::clicked, this, [this, answer, returnsFocus, closes] {
         emit buttonPressed(answer);
         if (!closes)
@@ -185,8 +197,34 @@ QPushButton *ModalDialog::addButton(const QString &label, int answer, bool retur
     return button;
 }
 
+void ModalDialog::guardAgainstHastyAnswers(QPushButton *cancel)
+{
+    m_guarded = true;
+    m_cancelButton = cancel;
+    m_initialFocus = cancel;
+}
+
+void ModalDialog::arm()
+{
+    if (m_armed || m_finished)
+        return;
+    m_armed = true;
+    for (QPushButton *button : std::as_const(m_buttonList))
+        button->setEnabled(true);
+    if (m_initialFocus)
+        m_initialFocus->setFocus(Qt::OtherFocusReason);
+}
+
 void ModalDialog::present()
 {
+    if (m_guarded) {
+        // Disabled buttons take neither clicks nor the focus; the dialog itself
+        // swallows the keys until it arms. The time counts from the first frame
+        // on screen (see event()): a busy machine may map the window late.
+        m_armed = false;
+        for (QPushButton *button : std::as_const(m_buttonList))
+            button->setEnabled(false);
+    }
     if (m_window) {
         m_backdrop = new Backdrop(m_window, this);
         m_window->installEventFilter(this);
@@ -195,6 +233,73 @@ void ModalDialog::present()
     show();
     raise();
     activateWindow();
+    if (m_armed && m_initialFocus)
+        m_initialFocus->setFocus(Qt::OtherFocusReason);
+}
+
+bool ModalDialog::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_armed && !m_armTimerStarted) {
+        m_armTimerStarted = true;
+        QTimer::singleShot(kArmDelayMs, this, &ModalDialog::arm);
+    }
+    return QDialog::event(event);
+}
+
+QList<QWidget *> ModalDialog::tabChain() const
+{
+    QList<QWidget *> chain;
+    if (m_body && m_body->isEnabled() && (m_body->focusPolicy() & Qt::TabFocus))
+        chain.append(m_body);
+    for (QPushButton *button : m_buttonList) {
+        if (button->isEnabled() && button->isVisible())
+            chain.append(button);
+    }
+    return chain;
+}
+
+bool ModalDialog::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> chain = tabChain();
+    if (chain.isEmpty())
+        return true;
+    QWidget *current = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < chain.size() && current; ++i) {
+        if (chain[i] == current || chain[i]->isAncestorOf(current))
+            at = i;
+    }
+    qsizetype to = 0;
+    if (at < 0)
+        to = next ? 0 : chain.size() - 1;
+    else
+        to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_armed) {
+        event->accept();
+        return;
+    }
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && m_buttonList.contains(button) && button->isEnabled()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    if (plain && key == Qt::Key_Escape && m_cancelButton && m_cancelButton->isEnabled()) {
+        event->accept();
+        m_cancelButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QWidget *ModalDialog::backdrop() const
@@ -212,7 +317,7 @@ void ModalDialog::closeWithAnswer(int answer)
 
 void ModalDialog::onBackdropClicked()
 {
-    if (m_backdropCloses) {
+    if (m_backdropCloses && m_armed) {
         closeWithAnswer(kNoAnswer);
         return;
     }

@@ -4,11 +4,12 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 
 #include <coroutine>
 
 class QHBoxLayout;
-class QPushButton;
+class QKeyEvent;
 class QVBoxLayout;
 
 namespace quillory {
@@ -37,6 +38,19 @@ public:
     // `answer`; with `returnsFocus` the focus handle gets the focus after the next
     // frame. A non-closing button only emits buttonPressed.
     QPushButton *addButton(const QString &label, int answer, bool returnsFocus, bool closes = true);
+    // The button Escape presses (it answers as if clicked, focus step included).
+    // Without one, Escape counts as a click beside the dialog.
+    void setCancelButton(QPushButton *button) { m_cancelButton = button; }
+    // Where the keyboard starts when the dialog shows; by default the toolkit's choice.
+    void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
+    // For a question whose answer can drop work: the cancel button takes the
+    // initial focus, and for kArmDelayMs after its first frame on screen every button is disabled
+    // (and looks it) and keys and clicks answer nothing, so typing or clicking
+    // meant for the window cannot answer a question the user has not yet seen.
+    void guardAgainstHastyAnswers(QPushButton *cancel);
+    static constexpr int kArmDelayMs = 700;
+    // False while a guarded question still ignores its input.
+    bool isArmed() const { return m_armed; }
     // Where the focus goes back to when a button marked so closes the dialog.
     void setFocusReturn(QWidget *handle) { m_focusReturn = handle; }
     QWidget *focusReturn() const { return m_focusReturn; }
@@ -78,11 +92,18 @@ public:
 
 protected:
     void reject() override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void finish();
+    void arm();
+    // The controls Tab visits, in visual order: the body's field, then the buttons
+    // left to right.
+    QList<QWidget *> tabChain() const;
 
     ColorScheme m_scheme;
     bool m_backdropCloses;
@@ -96,6 +117,12 @@ private:
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
     QHBoxLayout *m_buttons = nullptr;
+    QList<QPushButton *> m_buttonList;
+    QPointer<QPushButton> m_cancelButton;
+    QPointer<QWidget> m_initialFocus;
+    bool m_armed = true;
+    bool m_guarded = false;
+    bool m_armTimerStarted = false;
 };
 
 } // namespace quillory

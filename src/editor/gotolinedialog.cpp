@@ -31,6 +31,8 @@ GoToLineDialog::GoToLineDialog(Inputs inputs, QWidget *parent, const ColorScheme
     go->setAutoDefault(false);
     cancel->setAutoDefault(false);
     setFocusReturn(m_inputs.returnFocus);
+    setCancelButton(cancel);
+    setInitialFocus(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, &GoToLineDialog::performGoToLine);
     connect(this, &ModalDialog::buttonPressed, this, [this](int answer) {
         if (answer == kGo)

@@ -67,6 +67,8 @@ void MarkdownEditorScreenState::start()
     connect(m_window, &AppWindow::resized, m_windowSize, &WindowSizeMemory::schedule);
     connect(m_window, &AppWindow::focusGained, this, &MarkdownEditorScreenState::restoreFocus);
     m_flows->connectExitRequests(m_window);
+    connect(m_window, &AppWindow::fileDropped, this,
+            [this](const QString &path) { startDetached(m_flows->openDroppedFile(path)); });
     m_window->setWindowTitle(QStringLiteral("Quillory"));
     m_keyboardHook =
         std::make_unique<KeyboardHook>([this](QKeyEvent *event) { return handleKeyEvent(event); });

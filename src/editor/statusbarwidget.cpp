@@ -21,6 +21,7 @@ void setLabelColor(QLabel *label, const QColor &color)
 StatusBarWidget::StatusBarWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("statusBar"));
+    setAccessibleName(QStringLiteral("Status bar"));
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);

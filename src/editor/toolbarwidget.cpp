@@ -12,6 +12,7 @@ ToolbarWidget::ToolbarWidget(Trigger onTrigger, QWidget *parent)
     : QWidget(parent), m_trigger(std::move(onTrigger))
 {
     setObjectName(QStringLiteral("toolbar"));
+    setAccessibleName(QStringLiteral("Tool bar"));
     setAutoFillBackground(true);
     // A narrow window clips the row instead of being held wide by it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -55,19 +56,25 @@ ToolbarWidget::ToolbarWidget(Trigger onTrigger, QWidget *parent)
     connect(m_mode, &QPushButton::clicked, this, [this] { trigger(QStringLiteral("mode")); });
     row->addWidget(m_mode);
 
-    m_back->setToolTip(QStringLiteral("Back (Ctrl+[)"));
-    m_forward->setToolTip(QStringLiteral("Forward (Ctrl+])"));
-    m_new->setToolTip(QStringLiteral("New (Ctrl+N)"));
-    m_open->setToolTip(QStringLiteral("Open (Ctrl+O)"));
-    m_save->setToolTip(QStringLiteral("Save (Ctrl+S)"));
-    m_saveAs->setToolTip(QStringLiteral("Save As (Ctrl+Shift+S)"));
-    m_cut->setToolTip(QStringLiteral("Cut (Ctrl+X)"));
-    m_copy->setToolTip(QStringLiteral("Copy (Ctrl+C)"));
-    m_paste->setToolTip(QStringLiteral("Paste (Ctrl+V)"));
-    m_goToLine->setToolTip(QStringLiteral("Go to Line (Ctrl+G)"));
-    m_cheatsheet->setToolTip(QStringLiteral("Markdown Cheatsheet (Ctrl+/)"));
-    m_about->setToolTip(QStringLiteral("About (F1)"));
-    m_quit->setToolTip(QStringLiteral("Quit (Ctrl+Q)"));
+    // Icon-only buttons: a screen reader says the name a person would, and reads
+    // the tool tip (with its key) as the description.
+    const std::pair<QAbstractButton *, QString> tips[] = {
+        {m_back, QStringLiteral("Back (Ctrl+[)")},
+        {m_forward, QStringLiteral("Forward (Ctrl+])")},
+        {m_new, QStringLiteral("New (Ctrl+N)")},
+        {m_open, QStringLiteral("Open (Ctrl+O)")},
+        {m_save, QStringLiteral("Save (Ctrl+S)")},
+        {m_saveAs, QStringLiteral("Save As (Ctrl+Shift+S)")},
+        {m_cut, QStringLiteral("Cut (Ctrl+X)")},
+        {m_copy, QStringLiteral("Copy (Ctrl+C)")},
+        {m_paste, QStringLiteral("Paste (Ctrl+V)")},
+        {m_goToLine, QStringLiteral("Go to Line (Ctrl+G)")},
+        {m_cheatsheet, QStringLiteral("Markdown Cheatsheet (Ctrl+/)")},
+        {m_about, QStringLiteral("About (F1)")},
+        {m_quit, QStringLiteral("Quit (Ctrl+Q)")},
+    };
+    for (const auto &[button, tip] : tips)
+        setTip(button, tip);
     m_inputs.foregroundColor = palette().color(QPalette::WindowText);
     setInputs(m_inputs);
 }
@@ -82,6 +89,21 @@ QToolButton *ToolbarWidget::addIconButton(const QString &name)
     b->setFixedSize(40, 40);
     connect(b, &QToolButton::clicked, this, [this, name] { trigger(name); });
     return b;
+}
+
+void ToolbarWidget::setTip(QAbstractButton *button, const QString &tip)
+{
+    button->setToolTip(tip);
+    // "Save As (Ctrl+Shift+S)" is read as "Save As"; "Switch to View Mode" as
+    // "Switch to view mode".
+    QString name = tip.left(tip.lastIndexOf(QLatin1String(" (")));
+    name.replace(QLatin1Char('/'), QLatin1String(" and "));
+    if (name.endsWith(QLatin1String(" Mode"))) {
+        const qsizetype word = name.lastIndexOf(QLatin1Char(' '), name.size() - 6) + 1;
+        name = name.left(word) + name.mid(word).toLower();
+    }
+    button->setAccessibleName(name);
+    button->setAccessibleDescription(tip);
 }
 
 void ToolbarWidget::trigger(const QString &name)
@@ -130,23 +152,23 @@ void ToolbarWidget::setInputs(const Inputs &inputs)
 
     m_back->setEnabled(m_inputs.canGoBack);
     m_forward->setEnabled(m_inputs.canGoForward);
-    m_print->setToolTip(edit ? QStringLiteral("Print source (F12)")
-                             : QStringLiteral("Print rendered document (F12)"));
+    setTip(m_print,
+           edit ? QStringLiteral("Print source (F12)") : QStringLiteral("Print rendered document (F12)"));
     m_cut->setEnabled(edit && m_inputs.hasSelection);
     m_paste->setEnabled(edit);
-    m_find->setToolTip(edit ? QStringLiteral("Find/Replace (Ctrl+F)") : QStringLiteral("Find (Ctrl+F)"));
+    setTip(m_find, edit ? QStringLiteral("Find/Replace (Ctrl+F)") : QStringLiteral("Find (Ctrl+F)"));
     m_goToLine->setEnabled(edit);
     if (themeChanged) {
         m_theme->setIcon(
             materialIcon(m_inputs.isDark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), c));
-        m_theme->setToolTip(m_inputs.isDark ? QStringLiteral("Switch to Light (Ctrl+T)")
-                                            : QStringLiteral("Switch to Dark (Ctrl+T)"));
+        setTip(m_theme, m_inputs.isDark ? QStringLiteral("Switch to Light (Ctrl+T)")
+                                        : QStringLiteral("Switch to Dark (Ctrl+T)"));
     }
     if (modeChanged) {
         m_mode->setIcon(materialIcon(edit ? QStringLiteral("visibility") : QStringLiteral("edit"), c));
         m_mode->setText(edit ? QStringLiteral("View") : QStringLiteral("Edit"));
-        m_mode->setToolTip(edit ? QStringLiteral("Switch to View Mode (Ctrl+E)")
-                                : QStringLiteral("Switch to Edit Mode (Ctrl+E)"));
+        setTip(m_mode, edit ? QStringLiteral("Switch to View Mode (Ctrl+E)")
+                            : QStringLiteral("Switch to Edit Mode (Ctrl+E)"));
         m_mode->setStyleSheet(
             QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 4px; padding: 4px 12px; "
                            "color: %1; background: transparent; }")

@@ -50,6 +50,8 @@ public:
 private:
     QToolButton *addIconButton(const QString &name);
     void trigger(const QString &name);
+    // The tool tip, and the accessible name and description taken from it.
+    static void setTip(QAbstractButton *button, const QString &tip);
     void updateCopyButton();
     void refreshIcons();
 

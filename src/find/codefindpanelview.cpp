@@ -52,12 +52,17 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
 
     m_findController = new QLineEdit(this);
     m_findController->setObjectName(QStringLiteral("findField"));
-    m_findController->setPlaceholderText(tr("Find"));
     m_findController->setAccessibleName(tr("Find"));
     m_replaceController = new QLineEdit(this);
     m_replaceController->setObjectName(QStringLiteral("replaceField"));
-    m_replaceController->setPlaceholderText(tr("Replace"));
     m_replaceController->setAccessibleName(tr("Replace"));
+    // Labels beside the fields, not placeholder text: they stay while the user types.
+    auto *findLabel = new QLabel(tr("Find"), this);
+    findLabel->setObjectName(QStringLiteral("findFieldLabel"));
+    findLabel->setBuddy(m_findController);
+    auto *replaceLabel = new QLabel(tr("Replace"), this);
+    replaceLabel->setObjectName(QStringLiteral("replaceFieldLabel"));
+    replaceLabel->setBuddy(m_replaceController);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
@@ -77,7 +82,9 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
     column->setSpacing(kGap);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(kGap);
+    fields->addWidget(findLabel);
     fields->addWidget(m_findController, 1);
+    fields->addWidget(replaceLabel);
     fields->addWidget(m_replaceController, 1);
     column->addLayout(fields);
     auto *actions = new QHBoxLayout;

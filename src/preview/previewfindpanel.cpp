@@ -19,9 +19,16 @@ PreviewFindPanel::PreviewFindPanel(QWidget *parent)
     setObjectName(QStringLiteral("previewFindPanel"));
     setAutoFillBackground(true);
     m_query->setObjectName(QStringLiteral("previewFindField"));
-    m_query->setPlaceholderText(QStringLiteral("Find"));
+    m_query->setAccessibleName(QStringLiteral("Find"));
     m_replace->setObjectName(QStringLiteral("previewReplaceField"));
-    m_replace->setPlaceholderText(QStringLiteral("Replace"));
+    m_replace->setAccessibleName(QStringLiteral("Replace"));
+    // Labels beside the fields, not placeholder text: they stay while the user types.
+    auto *queryLabel = new QLabel(QStringLiteral("Find"), this);
+    queryLabel->setObjectName(QStringLiteral("previewFindFieldLabel"));
+    queryLabel->setBuddy(m_query);
+    auto *replaceLabel = new QLabel(QStringLiteral("Replace"), this);
+    replaceLabel->setObjectName(QStringLiteral("previewReplaceFieldLabel"));
+    replaceLabel->setBuddy(m_replace);
     m_replace->setEnabled(false);
     QFont small = m_counter->font();
     small.setPixelSize(12);
@@ -38,7 +45,9 @@ PreviewFindPanel::PreviewFindPanel(QWidget *parent)
     column->setSpacing(8);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(8);
+    fields->addWidget(queryLabel);
     fields->addWidget(m_query, 1);
+    fields->addWidget(replaceLabel);
     fields->addWidget(m_replace, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

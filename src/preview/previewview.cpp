@@ -1,6 +1,7 @@
 #include "preview/previewview.h"
 
 #include "markdown/markdowndocument.h"
+#include "preview/previewaccessible.h"
 #include "preview/previewimages.h"
 
 #include <QAbstractEventDispatcher>
@@ -62,6 +63,9 @@ private:
 PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new PreviewImages(this))
 {
     setObjectName(QStringLiteral("preview"));
+    PreviewAccessible::install();
+    setAccessibleName(QStringLiteral("Rendered document"));
+    setAccessibleDescription(QStringLiteral("The Markdown document as it reads, not editable"));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);

@@ -13,6 +13,8 @@ target_sources(quillory_core PRIVATE
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewview.h
   ${CMAKE_CURRENT_LIST_DIR}/previewview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewaccessible.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewaccessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewfindpanel.h
   ${CMAKE_CURRENT_LIST_DIR}/previewfindpanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewpane.h

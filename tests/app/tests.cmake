@@ -2,3 +2,4 @@ quillory_add_test(tst_themeservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themese
 quillory_add_test(tst_windowsizememory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowsizememory.cpp WIDGETS)
 quillory_add_test(tst_dynamicscheme SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dynamicscheme.cpp)
 quillory_add_test(tst_themetransition SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themetransition.cpp WIDGETS)
+quillory_add_test(tst_appwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appwindow.cpp WIDGETS)

@@ -2,6 +2,7 @@
 #include "documents/dialogservice.h"
 #include "documents/fileservice.h"
 #include "documents/modaldialog.h"
+#include "editor/gotolinedialog.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "support/testplatform.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace quillory;
+using namespace Qt::StringLiterals;
 
 static void initAssets()
 {
@@ -61,10 +63,18 @@ QStringList buttonLabels(QDialog *dialog)
     return labels;
 }
 
+// A question that guards against hasty answers takes none until it arms: wait for it.
+bool waitArmed(ModalDialog *dialog)
+{
+    return QTest::qWaitFor([dialog] { return dialog->isArmed(); }, 5000);
+}
+
 void click(QDialog *dialog, const QString &label)
 {
     for (auto *b : dialog->findChildren<QPushButton *>()) {
         if (b->text() == label) {
+            if (auto *modal = qobject_cast<ModalDialog *>(dialog))
+                QVERIFY(waitArmed(modal));
             QTest::mouseClick(b, Qt::LeftButton);
             return;
         }
@@ -198,6 +208,7 @@ private slots:
         QWidget *backdrop = m_window->findChild<QWidget *>(QStringLiteral("dialogBackdrop"));
         QVERIFY(backdrop && backdrop->isVisible());
         QCOMPARE(backdrop->geometry(), m_window->rect());
+        QVERIFY(waitArmed(dialog));
         QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::qWait(20);
         if (backdropCloses) {
@@ -209,11 +220,10 @@ private slots:
             QTest::qWait(20);
             QVERIFY(!first->has_value());
             QCOMPARE(openDialogs().size(), 1);
-            // Escape does not close it either.
+            // Escape answers Cancel, as the Cancel button does.
             QTest::keyClick(dialog, Qt::Key_Escape);
-            QVERIFY(!first->has_value());
-            click(dialog, buttons.constLast());
             QTRY_VERIFY(first->has_value());
+            QCOMPARE(**first, buttons.size() - 1);
         }
         QTRY_VERIFY(!m_window->findChild<QWidget *>(QStringLiteral("dialogBackdrop")));
 
@@ -228,6 +238,190 @@ private slots:
             QTest::qWait(20);
             const bool isCancel = i == buttons.size() - 1;
             QCOMPARE(m_window->focusWidget(), isCancel ? static_cast<QWidget *>(m_focusTarget) : m_screen);
+        }
+    }
+
+    // Asks the question of the given kind; the answer as the position of its button.
+    std::shared_ptr<std::optional<int>> ask(const QString &kind)
+    {
+        auto asInt = [](auto task) -> QCoro::Task<int> { co_return int(co_await std::move(task)); };
+        if (kind == QLatin1String("single"))
+            return start(asInt(m_dialogs.showUnsavedChangesDialog(
+                m_screen, m_screen->scheme(), QStringLiteral("quitting"), m_focusTarget)));
+        if (kind == QLatin1String("multi3"))
+            return start(asInt(m_dialogs.showUnsavedChangesMultiDialog(
+                m_screen, m_screen->scheme(), QStringLiteral("quitting"), 3, m_focusTarget)));
+        if (kind == QLatin1String("external"))
+            return start(
+                asInt(m_dialogs.showExternalFileChangedDialog(m_screen, m_screen->scheme(), m_focusTarget)));
+        if (kind == QLatin1String("externalView"))
+            return start(asInt(
+                m_dialogs.showExternalFileChangedViewDialog(m_screen, m_screen->scheme(), m_focusTarget)));
+        auto answer = std::make_shared<std::optional<int>>();
+        if (kind == QLatin1String("newFile")) {
+            m_dialogs.showConfirmation(m_screen, m_screen->scheme(), m_focusTarget,
+                                       [answer](QPointer<QDialog> d) -> QCoro::Task<> {
+                                           answer->emplace(0);
+                                           d->accept();
+                                           co_return;
+                                       });
+        } else if (kind == QLatin1String("error")) {
+            m_dialogs.showError(m_screen, m_screen->scheme(), QStringLiteral("Failed"), m_focusTarget);
+        } else if (kind == QLatin1String("about")) {
+            m_dialogs.showAbout(m_screen, m_screen->scheme(), m_focusTarget);
+        }
+        // The dialogs that answer nothing report their button through the dialog.
+        if (ModalDialog *d = theDialog()) {
+            QObject::connect(d, &ModalDialog::answered, d, [answer](int a) {
+                if (!answer->has_value())
+                    answer->emplace(a);
+            });
+        }
+        return answer;
+    }
+
+    static void press(QDialog *dialog, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+
+    static QString focusedLabel(QDialog *dialog)
+    {
+        auto *button = qobject_cast<QPushButton *>(dialog->focusWidget());
+        return button && button->hasFocus() ? button->text() : QString();
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("guarded");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("unsaved, one")
+            << "single" << QStringList{u"Save"_s, u"Discard"_s, u"Cancel"_s} << true << "Cancel";
+        QTest::newRow("unsaved, several")
+            << "multi3" << QStringList{u"Save All"_s, u"Discard"_s, u"Cancel"_s} << true << "Cancel";
+        QTest::newRow("changed on disk, editing")
+            << "external" << QStringList{u"Reload"_s, u"Save Current"_s, u"Cancel"_s} << true << "Cancel";
+        QTest::newRow("changed on disk, viewing")
+            << "externalView" << QStringList{u"Reload"_s, u"Cancel"_s} << true << "Cancel";
+        QTest::newRow("new file") << "newFile" << QStringList{u"OK"_s, u"Cancel"_s} << true << "Cancel";
+        QTest::newRow("error") << "error" << QStringList{u"OK"_s} << false << "OK";
+        QTest::newRow("about") << "about" << QStringList{u"OK"_s} << false << "OK";
+    }
+
+    // Without a mouse: a question that can drop work starts on Cancel and takes no
+    // key or click for its first moments; Tab and Shift+Tab follow the buttons left
+    // to right and wrap; Return and Space press the focused button; Escape answers
+    // Cancel where there is one.
+    void keyboard()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, guarded);
+        QFETCH(QString, initial);
+        const bool hasCancel = buttons.constLast() == QLatin1String("Cancel");
+
+        // Hasty keys and clicks answer nothing while the guard holds, and the buttons show it.
+        auto answer = ask(kind);
+        ModalDialog *dialog = theDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->isArmed(), !guarded);
+        if (guarded) {
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                QVERIFY(!b->isEnabled());
+            for (int key : {int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)})
+                press(dialog, key);
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(m_window->findChild<QWidget *>(u"dialogBackdrop"_s), Qt::LeftButton, {},
+                              QPoint(5, 5));
+            QTest::qWait(50);
+            QVERIFY(!answer->has_value());
+            QCOMPARE(openDialogs().size(), 1);
+            QVERIFY(waitArmed(dialog));
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                QVERIFY(b->isEnabled());
+        }
+        QTRY_COMPARE(focusedLabel(dialog), initial);
+
+        // Tab walks the row left to right from the initial button and wraps; Shift+Tab walks back.
+        const qsizetype start = buttons.indexOf(initial);
+        for (qsizetype step = 1; step <= buttons.size(); ++step) {
+            press(dialog, Qt::Key_Tab);
+            QCOMPARE(focusedLabel(dialog), buttons[(start + step) % buttons.size()]);
+        }
+        for (qsizetype step = 1; step <= buttons.size(); ++step) {
+            press(dialog, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focusedLabel(dialog), buttons[(start - step + 2 * buttons.size()) % buttons.size()]);
+        }
+
+        // Escape answers Cancel, focus step included.
+        if (hasCancel) {
+            press(dialog, Qt::Key_Escape);
+            QTRY_VERIFY(openDialogs().isEmpty());
+            QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
+            QTRY_VERIFY(answer->has_value());
+            QCOMPARE(**answer, int(buttons.size()) - 1);
+        } else {
+            // Without Cancel, Escape closes it as a click beside it would.
+            press(dialog, Qt::Key_Escape);
+            QTRY_VERIFY(openDialogs().isEmpty());
+            QTRY_VERIFY(answer->has_value());
+            QCOMPARE(**answer, int(ModalDialog::kNoAnswer));
+        }
+
+        // Return and Space press the focused button: the first one, reached with Tab.
+        for (int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+            m_screen->setFocus();
+            answer = ask(kind);
+            dialog = theDialog();
+            QVERIFY(dialog);
+            QVERIFY(waitArmed(dialog));
+            QTRY_COMPARE(focusedLabel(dialog), initial);
+            while (focusedLabel(dialog) != buttons.constFirst())
+                press(dialog, Qt::Key_Tab);
+            press(dialog, key);
+            QTRY_VERIFY(answer->has_value());
+            QCOMPARE(**answer, 0);
+            QTRY_VERIFY(openDialogs().isEmpty());
+        }
+    }
+
+    // Go to Line: the field, then Go and Cancel, round; Escape answers Cancel.
+    void goToLineByKeyboard()
+    {
+        qint64 wentTo = -1;
+        auto *dialog = new GoToLineDialog({[&](qint64 line) { wentTo = line; }, {}, m_focusTarget}, m_screen,
+                                          m_screen->scheme());
+        dialog->present();
+        QLineEdit *field = dialog->field();
+        QTRY_COMPARE(dialog->focusWidget(), static_cast<QWidget *>(field));
+        // The dialog's own focus widget: which window the platform keeps active is not at stake.
+        auto *go = dialog->findChild<QPushButton *>(u"goToLineDialog.go"_s);
+        auto *cancel = dialog->findChild<QPushButton *>(u"goToLineDialog.cancel"_s);
+        const QList<QWidget *> order{go, cancel, field};
+        for (QWidget *next : order) {
+            press(dialog, Qt::Key_Tab);
+            QCOMPARE(dialog->focusWidget(), next);
+        }
+        press(dialog, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(cancel));
+        press(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QTRY_COMPARE(m_window->focusWidget(), m_focusTarget);
+        QCOMPARE(wentTo, -1);
+    }
+
+    // The focused button wears a ring in the theme's primary colour, in both themes.
+    void focusRing()
+    {
+        for (bool dark : {false, true}) {
+            m_screen->setDark(dark);
+            const QString sheet = ModalDialog::buttonStyleSheet(m_screen->scheme());
+            QVERIFY(sheet.contains(u"QPushButton:focus { background: "_s));
+            QVERIFY(sheet.contains(u"border: 3px solid "_s + m_screen->scheme().primary.name()));
         }
     }
 

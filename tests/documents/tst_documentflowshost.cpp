@@ -259,6 +259,74 @@ private slots:
     // Quit and the close button store the window size and end the process once
     // leaving is confirmed; after that a close passes at once. The system's exit
     // request only learns the answer.
+    // A file dropped on the window: Markdown opens through the guard, anything
+    // else is refused with the error dialog and leaves the document as it is.
+    void aDroppedFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QString>("answer"); // the question's button; empty: no question
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("error");
+        QTest::newRow(".md, nothing unsaved") << "dropped.md" << false << QString() << true << QString();
+        QTest::newRow(".markdown, upper case")
+            << "Dropped.MARKDOWN" << false << QString() << true << QString();
+        QTest::newRow("unsaved, Cancel") << "dropped.md" << true << "Cancel" << false << QString();
+        QTest::newRow("unsaved, Discard") << "dropped.md" << true << "Discard" << true << QString();
+        QTest::newRow("a text file")
+            << "notes.txt" << true << QString() << false
+            << "Failed to open file: notes.txt is not a Markdown file (.md, .markdown).";
+        QTest::newRow("a picture")
+            << "photo.png" << false << QString() << false
+            << "Failed to open file: photo.png is not a Markdown file (.md, .markdown).";
+        QTest::newRow("a folder named like Markdown")
+            << "folder.md/" << false << QString() << false
+            << "Failed to open file: folder.md is not a Markdown file (.md, .markdown).";
+    }
+
+    void aDroppedFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, unsaved);
+        QFETCH(QString, answer);
+        QFETCH(bool, opens);
+        QFETCH(QString, error);
+
+        QString dropped = path(name);
+        if (name.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(dropped));
+            dropped.chop(1);
+        } else {
+            QFile f(dropped);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# dropped\n");
+        }
+        if (unsaved)
+            edited(path(QStringLiteral("current.md")));
+        const QString before = m_host->text;
+
+        auto done = start(m_flows->openDroppedFile(dropped));
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(theDialog());
+            QCOMPARE(titleOf(theDialog()), QStringLiteral("Unsaved Changes"));
+            QVERIFY(click(theDialog(), answer));
+        }
+        if (!error.isEmpty()) {
+            QTRY_VERIFY(theDialog());
+            QCOMPARE(titleOf(theDialog()), QStringLiteral("Error"));
+            QCOMPARE(bodyOf(theDialog()), error);
+        }
+        QTRY_VERIFY(*done);
+        if (opens) {
+            QCOMPARE(m_host->installedFiles, QList<std::optional<QString>>{dropped});
+            QCOMPARE(m_host->text, QStringLiteral("# dropped\n"));
+            QCOMPARE(m_session->currentFile(), std::optional<QString>(dropped));
+        } else {
+            QVERIFY(m_host->installedFiles.isEmpty());
+            QCOMPARE(m_host->text, before);
+        }
+    }
+
     void theRoadsOfLeaving()
     {
         m_host->text = m_session->savedBaseline();

@@ -20,9 +20,8 @@ with Session() as s:
     s.key("alt+F4")          # the window manager's close, as the title bar's button
     question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
-    s.key("Tab")
-    s.key("Tab")             # Cancel
-    s.key("space")
+    time.sleep(1.0)          # a question takes no keys for its first moments on screen
+    s.key("space")           # Cancel has the focus
     time.sleep(0.5)
     check(s.app.poll() is None, "Cancel ended the application")
 
@@ -30,7 +29,8 @@ with Session() as s:
     s.key("alt+F4")
     question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
-    s.key("Tab")             # Discard
+    time.sleep(1.0)          # a question takes no keys for its first moments on screen
+    s.key("shift+Tab")       # from Cancel to Discard
     s.key("space")
     check(s.wait_exit(30) == 0, "exit code")
     check(open(doc, "rb").read() == b"text\n", "Discard wrote the file")

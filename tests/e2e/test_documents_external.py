@@ -32,7 +32,9 @@ with Session() as s:
     # The check runs every 2 seconds; the rest is the time a busy machine takes to show it.
     check(time.time() - changed < 8, "the question came late")
     s.activate(question)
-    s.key("space")           # Reload has the focus
+    time.sleep(1.0)          # a question takes no keys for its first moments on screen
+    s.key("Tab")             # from Cancel round to Reload
+    s.key("space")
 
     # The editor now holds the other program's text, caret at the start: typing and saving
     # shows it.

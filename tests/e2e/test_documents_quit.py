@@ -22,7 +22,8 @@ with Session() as s:
     s.key("ctrl+q")
     question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
-    s.key("Tab")             # from Save to Discard
+    time.sleep(1.0)          # a question takes no keys for its first moments on screen
+    s.key("shift+Tab")       # from Cancel to Discard
     s.key("space")
     code = s.wait_exit(30)
     check(code == 0, f"exit code after Discard: {code}")
@@ -38,7 +39,9 @@ with Session() as s:
     s.key("ctrl+q")
     question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
-    s.key("space")           # Save has the focus
+    time.sleep(1.0)          # a question takes no keys for its first moments on screen
+    s.key("Tab")             # from Cancel round to Save
+    s.key("space")
     s.wait_until(lambda: open(doc, "rb").read() == b"kept draft\n", timeout=15,
                  what=f"the saved file, have {open(doc, 'rb').read()!r}")
     time.sleep(0.5)

@@ -77,7 +77,9 @@ with Session() as s:
     s.key("ctrl+q")
     question = s.wait_for_window("^Unsaved Changes$", timeout=15)
     s.activate(question)
-    s.key("space")           # Save has the focus
+    time.sleep(1.0)          # a question takes no keys for its first moments on screen
+    s.key("Tab")             # from Cancel round to Save
+    s.key("space")
     expected = b"Hello again First line.\n"
     s.wait_until(lambda: content(doc) == expected or s.window_ids("^Error$"), timeout=15,
                  what="the save from the question")

@@ -6,3 +6,7 @@ foreach(script ${e2e_scripts})
   get_filename_component(file ${script} NAME)
   quillory_add_e2e(e2e_${stem} ${file})
 endforeach()
+# Installs and removes a package through apt, which takes the system's package lock.
+if(TEST e2e_desktop_package)
+  set_tests_properties(e2e_desktop_package PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+endif()

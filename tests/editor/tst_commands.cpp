@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QSet>
+#include <QString>
 #include <QTest>
+
+#include <tuple>
 
 using namespace quillory;
 
@@ -157,6 +160,77 @@ private slots:
             QCOMPARE(ran, QList<Command>{row.command});
         }
         QCOMPARE(toolbar.findChildren<QAbstractButton *>().size(), buttons);
+    }
+
+    // A screen reader says what a person would: the button's name without its key,
+    // which it reads in the description; names follow the mode and theme.
+    void theToolbarsButtonsHaveSpokenNames_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        const std::tuple<const char *, const char *, const char *> fixed[] = {
+            {"back", "Back", "Back (Ctrl+[)"},
+            {"forward", "Forward", "Forward (Ctrl+])"},
+            {"new", "New", "New (Ctrl+N)"},
+            {"open", "Open", "Open (Ctrl+O)"},
+            {"save", "Save", "Save (Ctrl+S)"},
+            {"saveAs", "Save As", "Save As (Ctrl+Shift+S)"},
+            {"cut", "Cut", "Cut (Ctrl+X)"},
+            {"copy", "Copy", "Copy (Ctrl+C)"},
+            {"paste", "Paste", "Paste (Ctrl+V)"},
+            {"goToLine", "Go to Line", "Go to Line (Ctrl+G)"},
+            {"cheatsheet", "Markdown Cheatsheet", "Markdown Cheatsheet (Ctrl+/)"},
+            {"about", "About", "About (F1)"},
+            {"quit", "Quit", "Quit (Ctrl+Q)"},
+        };
+        for (const auto &[button, name, description] : fixed)
+            QTest::newRow(button) << true << false << button << name << description;
+        QTest::newRow("mode, viewing") << true << false << "mode"
+                                       << "Switch to edit mode"
+                                       << "Switch to Edit Mode (Ctrl+E)";
+        QTest::newRow("mode, editing") << false << false << "mode"
+                                       << "Switch to view mode"
+                                       << "Switch to View Mode (Ctrl+E)";
+        QTest::newRow("theme, light") << true << false << "theme"
+                                      << "Switch to Dark"
+                                      << "Switch to Dark (Ctrl+T)";
+        QTest::newRow("theme, dark") << true << true << "theme"
+                                     << "Switch to Light"
+                                     << "Switch to Light (Ctrl+T)";
+        QTest::newRow("find, viewing") << true << false << "find"
+                                       << "Find"
+                                       << "Find (Ctrl+F)";
+        QTest::newRow("find, editing") << false << false << "find"
+                                       << "Find and Replace"
+                                       << "Find/Replace (Ctrl+F)";
+        QTest::newRow("print, viewing") << true << false << "print"
+                                        << "Print rendered document"
+                                        << "Print rendered document (F12)";
+        QTest::newRow("print, editing") << false << false << "print"
+                                        << "Print source"
+                                        << "Print source (F12)";
+    }
+
+    void theToolbarsButtonsHaveSpokenNames()
+    {
+        QFETCH(bool, preview);
+        QFETCH(bool, dark);
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        ToolbarWidget toolbar([](Command) {});
+        ToolbarWidget::Inputs in;
+        in.isPreviewMode = preview;
+        in.isDark = dark;
+        toolbar.setInputs(in);
+        QAbstractButton *b = toolbar.button(button);
+        QVERIFY(b);
+        QCOMPARE(b->accessibleName(), name);
+        QCOMPARE(b->accessibleDescription(), description);
+        QCOMPARE(b->toolTip(), description);
     }
 };
 

@@ -118,8 +118,37 @@ private slots:
     void scrollsMatchLineToTop();
     void keepsFocus();
     void closeButtonRunsOnClose();
+    void labelsStayBesideTheFields();
     void slotDiscardsStateWhenHidden();
 };
+
+// The fields are named by labels beside them, which stay while the user types
+// (placeholder text vanishes with the first letter).
+void TstCodeFindPanelView::labelsStayBesideTheFields()
+{
+    Fixture f(u"alpha"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    const std::pair<QLineEdit *, QString> fields[] = {{f.findField(), u"Find"_s},
+                                                      {f.replaceField(), u"Replace"_s}};
+    for (const auto &[field, text] : fields) {
+        QTest::keyClicks(field, u"typed"_s);
+        QLabel *label = nullptr;
+        for (auto *l : f.panel->findChildren<QLabel *>()) {
+            if (l->buddy() == field)
+                label = l;
+        }
+        QVERIFY2(label, qPrintable(text));
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->isVisible());
+        QVERIFY(field->placeholderText().isEmpty());
+        QCOMPARE(field->accessibleName(), text);
+        // Beside the field, on its row, before it.
+        const QRect l = label->geometry();
+        const QRect r = field->geometry();
+        QVERIFY(l.right() < r.left());
+        QVERIFY(l.center().y() >= r.top() && l.center().y() <= r.bottom());
+    }
+}
 
 void TstCodeFindPanelView::initialState()
 {

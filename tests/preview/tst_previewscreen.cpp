@@ -21,6 +21,8 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace quillory;
 
 class TestPreviewScreen : public QObject
@@ -78,6 +80,33 @@ private slots:
         QVERIFY(text.contains(u"Welcome to Quillory"_qs));
         QVERIFY(!text.contains(u"#"_qs));
         QVERIFY(m_screen->previewScrollBar());
+    }
+
+    // The fields are named by labels beside them, which stay while the user types.
+    void findFieldsAreLabelled()
+    {
+        m_screen->showPreviewFind();
+        QVERIFY(panel()->isVisible());
+        QLineEdit *query = panel()->searchField();
+        QTest::keyClicks(query, u"typed"_qs);
+        QList<QLineEdit *> fields = panel()->findChildren<QLineEdit *>();
+        std::sort(fields.begin(), fields.end(), [](QLineEdit *a, QLineEdit *b) { return a->x() < b->x(); });
+        QCOMPARE(fields.size(), 2);
+        QCOMPARE(fields.constFirst(), query);
+        const QStringList names{u"Find"_qs, u"Replace"_qs};
+        for (int i = 0; i < 2; ++i) {
+            QLabel *label = nullptr;
+            for (QLabel *candidate : panel()->findChildren<QLabel *>()) {
+                if (candidate->buddy() == fields[i])
+                    label = candidate;
+            }
+            QVERIFY2(label, qPrintable(names[i]));
+            QCOMPARE(label->text(), names[i]);
+            QVERIFY(label->isVisible());
+            QVERIFY(label->geometry().right() < fields[i]->geometry().left());
+            QVERIFY(fields[i]->placeholderText().isEmpty());
+            QCOMPARE(fields[i]->accessibleName(), names[i]);
+        }
     }
 
     void findCountsWrapsAndHighlights()

@@ -3,6 +3,7 @@
 #include "preview/previewimages.h"
 #include "preview/previewview.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -214,6 +215,32 @@ private slots:
         cursor.clearSelection();
         view.setTextCursor(cursor);
         QVERIFY(!view.selectionText());
+    }
+
+    // A screen reader meets a read-only document whose text it can read and select.
+    void screenReadersSeeAReadOnlyDocument()
+    {
+        PreviewView view;
+        view.resize(400, 300);
+        view.show();
+        view.setMarkdown(u"# Title\n\nSome *words* here."_qs, std::nullopt);
+        QTRY_VERIFY(view.document()->toPlainText().contains(u"Some words here."_qs));
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(a11y);
+        QCOMPARE(a11y->role(), QAccessible::Document);
+        QCOMPARE(a11y->text(QAccessible::Name), u"Rendered document"_qs);
+        QVERIFY(a11y->state().readOnly);
+        QVERIFY(!a11y->state().editable);
+        QAccessibleTextInterface *text = a11y->textInterface();
+        QVERIFY(text);
+        const QString all = text->text(0, text->characterCount());
+        QCOMPARE(all, u"Title\nSome words here."_qs);
+        const int at = int(all.indexOf(u"words"_qs));
+        text->setSelection(0, at, at + 5);
+        QCOMPARE(view.selectionText().value(), u"words"_qs);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(at, at + 5));
     }
 
     void wrappedRangeGivesOneRectPerLine()

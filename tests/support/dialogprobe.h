@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -63,13 +64,17 @@ inline QString bodyOf(QDialog *dialog)
     return body ? body->text() : QString();
 }
 
-// Clicks the button with this label; false when the dialog has none.
+// Clicks the button with this label, once a question that ignores hasty answers
+// takes them; false when the dialog has none.
 inline bool click(QDialog *dialog, const QString &label)
 {
     if (!dialog)
         return false;
     for (auto *b : dialog->findChildren<QPushButton *>()) {
         if (b->text() == label) {
+            QPointer<QPushButton> button(b);
+            if (!QTest::qWaitFor([&] { return !button || button->isEnabled(); }, 5000) || !button)
+                return false;
             QTest::mouseClick(b, Qt::LeftButton);
             return true;
         }
