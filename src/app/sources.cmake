@@ -2,7 +2,8 @@
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/thememode.h
   ${CMAKE_CURRENT_LIST_DIR}/themeservice.h ${CMAKE_CURRENT_LIST_DIR}/themeservice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/colorscheme.h ${CMAKE_CURRENT_LIST_DIR}/colorscheme.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/colorscheme.h ${CMAKE_CURRENT_LIST_DIR}/colorscheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markuppalette.h ${CMAKE_CURRENT_LIST_DIR}/markuppalette.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/appwindow.h ${CMAKE_CURRENT_LIST_DIR}/appwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.cpp

@@ -79,10 +79,8 @@ const TagRule kRules[] = {
     {GUMBO_TAG_EMBED, nullptr, Kind::Drop},
     {GUMBO_TAG_TEMPLATE, nullptr, Kind::Drop},
     {GUMBO_TAG_NOSCRIPT, nullptr, Kind::Drop},
-    {GUMBO_TAG_TEXTAREA, nullptr, Kind::Drop},
     {GUMBO_TAG_SVG, nullptr, Kind::Drop},
     {GUMBO_TAG_MATH, nullptr, Kind::Drop},
-    {GUMBO_TAG_TITLE, nullptr, Kind::Drop},
     {GUMBO_TAG_SELECT, nullptr, Kind::Drop},
 };
 

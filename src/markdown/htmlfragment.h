@@ -16,7 +16,7 @@ namespace quillory {
 //   (start), li, dl, dt, dd, table, thead, tbody, tr, th/td (align), details,
 //   summary, pre (as "pre" holding one "code", like a fenced block).
 // Other tags give way to their content; script, style, iframe, object, embed,
-// template, noscript, textarea, svg and math go with their content, as do comments.
+// template, noscript, select, svg and math go with their content, as do comments.
 class HtmlFragment
 {
 public:
