@@ -157,9 +157,54 @@ bool isPicture(const GumboElement &element)
     return name.length == 7 && QByteArray(name.data, 7).toLower() == "picture";
 }
 
+// Runs of white space in HTML text show as one space.
+QString collapsed(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool space = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+            c == QLatin1Char('\r') || c == QLatin1Char('\f')) {
+            if (!space)
+                result += QLatin1Char(' ');
+            space = true;
+        } else {
+            result += c;
+            space = false;
+        }
+    }
+    return result;
+}
+
+// White space at the start and end of a block shows nothing.
+void trimEnds(std::vector<MarkdownNode> &children)
+{
+    if (!children.empty() && children.front().isText()) {
+        QString &text = children.front().text;
+        qsizetype first = 0;
+        while (first < text.size() && text[first] == QLatin1Char(' '))
+            ++first;
+        text.remove(0, first);
+        if (text.isEmpty())
+            children.erase(children.begin());
+    }
+    if (!children.empty() && children.back().isText()) {
+        QString &text = children.back().text;
+        while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+            text.chop(1);
+        if (text.isEmpty())
+            children.pop_back();
+    }
+}
+
 class Mapper
 {
 public:
+    // HTML blocks read white space as a browser does; HTML inside a Markdown
+    // paragraph keeps the paragraph's line breaks.
+    explicit Mapper(bool collapseSpace) : m_collapse(collapseSpace) {}
+
     void mapChildren(const GumboNode *parent, std::vector<MarkdownNode> &out, int depth, bool blockContext)
     {
         const GumboVector &children = parent->v.element.children;
@@ -254,9 +299,11 @@ private:
         switch (node->type) {
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            appendText(out, QString::fromUtf8(node->v.text.text));
+        case GUMBO_NODE_CDATA: {
+            const QString text = QString::fromUtf8(node->v.text.text);
+            appendText(out, m_collapse ? collapsed(text) : text);
             return;
+        }
         case GUMBO_NODE_ELEMENT:
             break;
         default:
@@ -347,8 +394,12 @@ private:
         const bool block = source.tag == GUMBO_TAG_DIV || source.tag == GUMBO_TAG_DETAILS ||
                            source.tag == GUMBO_TAG_BLOCKQUOTE || source.tag == GUMBO_TAG_DD;
         mapChildren(node, element.children, depth + 1, block);
+        if (m_collapse && isBlock(element))
+            trimEnds(element.children);
         out.push_back(std::move(element));
     }
+
+    bool m_collapse;
 };
 
 } // namespace
@@ -382,7 +433,7 @@ std::vector<MarkdownNode *> HtmlFragment::append(const QByteArray &html, std::ve
         gumbo_parse_with_options(&options, html.constData(), size_t(html.size())));
     if (!output || !output->root || output->root->type != GUMBO_NODE_ELEMENT)
         return {};
-    Mapper mapper;
+    Mapper mapper(blockContext);
     const size_t before = out.size();
     mapper.mapChildren(output->root, out, depth, blockContext);
     if (!blockContext || out.size() == before)

@@ -115,6 +115,9 @@ private slots:
         QTest::newRow("html centred logo")
             << u"<p align=\"center\"><img src=\"logo.png\" alt=\"Logo\" width=\"120\" onload=\"x()\"></p>"_qs
             << u"p{align=center}(img{src=logo.png,alt=Logo,width=120})"_qs;
+        QTest::newRow("html white space read as a browser does")
+            << u"<p align=\"center\">\n  <img src=\"a.png\">\n  <b>two\n   words</b>\n</p>"_qs
+            << u"p{align=center}(img{src=a.png,alt=} \" \" strong(\"two words\"))"_qs;
         QTest::newRow("html div align right, case folded")
             << u"<div align=\"RIGHT\">x</div>"_qs << u"div{align=right}(p(\"x\"))"_qs;
         QTest::newRow("html bad align ignored") << u"<div align=\"middle\">x</div>"_qs << u"div(p(\"x\"))"_qs;
