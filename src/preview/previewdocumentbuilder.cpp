@@ -138,6 +138,19 @@ QTextCharFormat PreviewDocumentBuilder::placeholderFormat(const QTextCharFormat 
     return format;
 }
 
+QSizeF PreviewDocumentBuilder::requestedSize(QSizeF natural, const QTextCharFormat &format)
+{
+    const int width = format.intProperty(kImageWidthProperty);
+    const int height = format.intProperty(kImageHeightProperty);
+    if (width > 0 && height > 0)
+        return QSizeF(width, height);
+    if (width > 0 && natural.width() > 0)
+        return QSizeF(width, natural.height() * width / natural.width());
+    if (height > 0 && natural.height() > 0)
+        return QSizeF(natural.width() * height / natural.height(), height);
+    return natural;
+}
+
 QString PreviewDocumentBuilder::readableText(QString text)
 {
     text.replace(kLineSeparator, QLatin1Char('\n'));
@@ -605,6 +618,22 @@ void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled 
         m_cursor.insertText(QString(kLineSeparator), style.format);
     } else if (tag == u"img") {
         if (m_imageHandler) {
+            if (node.hasAttribute(QStringLiteral("width")) || node.hasAttribute(QStringLiteral("height"))) {
+                QTextCharFormat sized = style.format;
+                for (const auto &[name, property] : {std::pair{u"width"_qs, kImageWidthProperty},
+                                                     std::pair{u"height"_qs, kImageHeightProperty}}) {
+                    // "120" and "120px" are pixels; percentages and junk are ignored.
+                    QString value = node.attribute(name).trimmed();
+                    if (value.endsWith(u"px"_qs))
+                        value.chop(2);
+                    bool ok = false;
+                    const int pixels = value.toInt(&ok);
+                    if (ok && pixels > 0 && pixels <= 10000)
+                        sized.setProperty(property, pixels);
+                }
+                m_imageHandler(m_cursor, node, sized);
+                return;
+            }
             m_imageHandler(m_cursor, node, style.format);
         } else {
             const QString alt = node.attribute(QStringLiteral("alt"));

@@ -62,6 +62,13 @@ public:
     // Property of the first block of a list item: its marker, "disc", "circle",
     // "square", or the item's number followed by a full stop ("3.").
     static constexpr int kListMarkerProperty = QTextFormat::UserProperty + 2;
+    // Properties of the format handed to the image handler: the size an HTML "img"
+    // asks for in pixels (width, height), when it gives one.
+    static constexpr int kImageWidthProperty = QTextFormat::UserProperty + 3;
+    static constexpr int kImageHeightProperty = QTextFormat::UserProperty + 4;
+    // The size to show an image of `natural` size at, as `format` asks for it
+    // (one side given: the other keeps the proportions).
+    static QSizeF requestedSize(QSizeF natural, const QTextCharFormat &format);
     // Items of a top-level list built in one step.
     static constexpr size_t kItemsPerStep = 32;
 

@@ -159,6 +159,41 @@ private slots:
             QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
     }
 
+    void htmlImageTakesItsRequestedSize_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("none: natural") << u"<img src=\"logo.png\">"_qs << QSize(40, 30);
+        QTest::newRow("width keeps proportions")
+            << u"<img src=\"logo.png\" width=\"20\">"_qs << QSize(20, 15);
+        QTest::newRow("height in px") << u"<img src=\"logo.png\" height=\"60px\">"_qs << QSize(80, 60);
+        QTest::newRow("both") << u"<img src=\"logo.png\" width=\"10\" height=\"50\">"_qs << QSize(10, 50);
+        QTest::newRow("percentage ignored") << u"<img src=\"logo.png\" width=\"50%\">"_qs << QSize(40, 30);
+        QTest::newRow("wider than the view shrinks")
+            << u"<img src=\"logo.png\" width=\"4000\">"_qs << QSize(-1, -1);
+    }
+
+    void htmlImageTakesItsRequestedSize()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        QFile logo(dir.filePath(u"logo.png"_qs));
+        QVERIFY(logo.open(QIODevice::WriteOnly));
+        logo.write(pngBytes(40, 30));
+        logo.close();
+        PreviewView view;
+        view.resize(600, 400);
+        view.setMarkdown(tag, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QSize shown;
+        QCOMPARE(imageCount(view, &shown), 1);
+        if (size.isValid())
+            QCOMPARE(shown, size);
+        else
+            QVERIFY2(shown.width() < 600 && shown.width() > 100, qPrintable(QString::number(shown.width())));
+    }
+
     void bombIsRefusedBeforeDecoding()
     {
         QElapsedTimer timer;
