@@ -34,9 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+static void parseAndBuild(const QByteArray &input)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     auto nodes = MarkdownParser::parse(input);
     if (depth(nodes, 0) > MarkdownParser::kMaxDepth)
         __builtin_trap();
@@ -44,5 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
     builder.start(std::move(nodes));
     builder.buildAll();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    parseAndBuild(input);
+    // The same bytes as raw HTML, as a block and inside inline tags, so the HTML
+    // parser and its mapping see every input too.
+    parseAndBuild("<div align=\"center\">\n" + input);
+    parseAndBuild("x <kbd>" + input + "</kbd> y");
     return 0;
 }

@@ -5,7 +5,8 @@ set -euo pipefail
 
 RUN_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   qt6-qpa-plugins qcoro-qt6-dev libcmark-gfm-dev libcmark-gfm-extensions-dev nlohmann-json3-dev
-  libcups2-dev libgl-dev fonts-dejavu-core fonts-material-design-icons-iconfont librsvg2-bin)
+  libcups2-dev libgl-dev fonts-dejavu-core fonts-material-design-icons-iconfont librsvg2-bin
+  libgumbo-dev libsource-highlight-dev)
 TEST_PKGS=(xvfb openbox xdotool xclip imagemagick poppler-utils clang-format clang
   libclang-rt-14-dev libbenchmark-dev hyperfine cups printer-driver-cups-pdf x11-utils
   python3 desktop-file-utils appstream dpkg-dev xdg-utils libfile-mimeinfo-perl shared-mime-info

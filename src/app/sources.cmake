@@ -8,7 +8,8 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hct.h ${CMAKE_CURRENT_LIST_DIR}/hct.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tonalpalette.h ${CMAKE_CURRENT_LIST_DIR}/tonalpalette.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dynamicscheme.h ${CMAKE_CURRENT_LIST_DIR}/dynamicscheme.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/themetransition.h ${CMAKE_CURRENT_LIST_DIR}/themetransition.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/themetransition.h ${CMAKE_CURRENT_LIST_DIR}/themetransition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markuppalette.h ${CMAKE_CURRENT_LIST_DIR}/markuppalette.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/appwindow.h ${CMAKE_CURRENT_LIST_DIR}/appwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorapp.cpp

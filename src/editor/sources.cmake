@@ -3,7 +3,9 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/textops.h ${CMAKE_CURRENT_LIST_DIR}/textops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textmirror.h ${CMAKE_CURRENT_LIST_DIR}/textmirror.cpp
   ${CMAKE_CURRENT_LIST_DIR}/turnbudget.h ${CMAKE_CURRENT_LIST_DIR}/turnbudget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/commands.h ${CMAKE_CURRENT_LIST_DIR}/commands.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/commands.h ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+  # Also drawn into the rendered view and the printout (alert icons).
+  ${CMAKE_CURRENT_LIST_DIR}/materialicon.h ${CMAKE_CURRENT_LIST_DIR}/materialicon.cpp)
 target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sourcepane.h ${CMAKE_CURRENT_LIST_DIR}/sourcepane.cpp
@@ -11,7 +13,6 @@ target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.h ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeeditor.h ${CMAKE_CURRENT_LIST_DIR}/codeeditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.h ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/materialicon.h ${CMAKE_CURRENT_LIST_DIR}/materialicon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbarwidget.h ${CMAKE_CURRENT_LIST_DIR}/toolbarwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusbarwidget.h ${CMAKE_CURRENT_LIST_DIR}/statusbarwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyboardhook.h ${CMAKE_CURRENT_LIST_DIR}/keyboardhook.cpp

@@ -36,8 +36,17 @@ namespace quillory {
 //
 // Items of a tight list hold their inline content directly (no "p"), as HTML
 // renders them. Soft line breaks are "\n" inside text nodes; hard breaks are "br".
-// Character references are decoded. Raw HTML (blocks and inline) is a text node
-// holding its source. Adjacent text is merged into one text node.
+// Character references are decoded. Raw HTML (blocks and inline) becomes elements
+// as HtmlFragment maps it (also "div", "kbd", "sub", "mark", "small", "dl", "dt",
+// "dd", "details", "summary"; "p", "div", "h1".."h6" may carry "align"; "img" may
+// carry "width" and "height"). Adjacent text is merged into one text node.
+//
+// GitHub's additions: ":name:" emoji shortcodes outside code are replaced by the
+// emoji; a quote starting with "[!NOTE]" (TIP, IMPORTANT, WARNING, CAUTION) is a
+// "div" with class "markdown-alert markdown-alert-<kind>" whose first child is a
+// "p" with class "markdown-alert-title" holding the title; the "code" of a fenced
+// block in a known language holds text nodes and "span" elements with a class
+// "hl-<kind>" (see CodeHighlighter) instead of one text node.
 //
 // Elements nest at most MarkdownParser::kMaxDepth deep: the content of deeper
 // elements is kept, their wrapping element is dropped, so walking a tree

@@ -1,5 +1,9 @@
 #include "markdown/markdownparser.h"
 
+#include "markdown/codehighlighter.h"
+#include "markdown/emojishortcodes.h"
+#include "markdown/htmlfragment.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -65,6 +69,197 @@ QString plainText(cmark_node *root)
     return result;
 }
 
+void appendEscaped(QByteArray &out, const char *text)
+{
+    for (const char *c = text; c && *c; ++c) {
+        switch (*c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += *c;
+        }
+    }
+}
+
+bool hasInlineHtml(cmark_node *node)
+{
+    for (cmark_node *child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+        if (cmark_node_get_type(child) == CMARK_NODE_HTML_INLINE || hasInlineHtml(child))
+            return true;
+    }
+    return false;
+}
+
+// The inline content of a paragraph as HTML, so that tags split over several
+// inline nodes ("<kbd>", text, "</kbd>") reach the HTML parser as one piece.
+void inlineHtml(cmark_node *parent, QByteArray &out)
+{
+    for (cmark_node *node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+            appendEscaped(out, cmark_node_get_literal(node));
+            break;
+        case CMARK_NODE_HTML_INLINE:
+            out += cmark_node_get_literal(node);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+            out += '\n';
+            break;
+        case CMARK_NODE_LINEBREAK:
+            out += "<br>";
+            break;
+        case CMARK_NODE_CODE:
+            out += "<code>";
+            appendEscaped(out, cmark_node_get_literal(node));
+            out += "</code>";
+            break;
+        case CMARK_NODE_EMPH:
+            out += "<em>";
+            inlineHtml(node, out);
+            out += "</em>";
+            break;
+        case CMARK_NODE_STRONG:
+            out += "<strong>";
+            inlineHtml(node, out);
+            out += "</strong>";
+            break;
+        case CMARK_NODE_LINK:
+            out += "<a href=\"";
+            appendEscaped(out, cmark_node_get_url(node));
+            out += '"';
+            if (const char *title = cmark_node_get_title(node); title && *title) {
+                out += " title=\"";
+                appendEscaped(out, title);
+                out += '"';
+            }
+            out += '>';
+            inlineHtml(node, out);
+            out += "</a>";
+            break;
+        case CMARK_NODE_IMAGE:
+            out += "<img src=\"";
+            appendEscaped(out, cmark_node_get_url(node));
+            out += "\" alt=\"";
+            appendEscaped(out, plainText(node).toUtf8().constData());
+            out += "\">";
+            break;
+        case CMARK_NODE_FOOTNOTE_REFERENCE: {
+            const QByteArray number = cmark_node_get_literal(node);
+            out += "<sup><a href=\"#fn-" + number + "\">" + number + "</a></sup>";
+            break;
+        }
+        default:
+            if (isType(node, "strikethrough")) {
+                out += "<del>";
+                inlineHtml(node, out);
+                out += "</del>";
+            } else if (cmark_node_first_child(node)) {
+                inlineHtml(node, out);
+            } else {
+                appendEscaped(out, cmark_node_get_literal(node));
+            }
+        }
+    }
+}
+
+// GitHub's alert kinds: the marker's word and the title shown.
+const char *alertTitle(const QString &kind)
+{
+    if (kind == u"note")
+        return "Note";
+    if (kind == u"tip")
+        return "Tip";
+    if (kind == u"important")
+        return "Important";
+    if (kind == u"warning")
+        return "Warning";
+    if (kind == u"caution")
+        return "Caution";
+    return nullptr;
+}
+
+// A quote whose first line is "[!NOTE]" (or another kind) becomes an alert:
+// "div" with class "markdown-alert markdown-alert-<kind>", its first child a "p"
+// with class "markdown-alert-title" holding the title word.
+void makeAlert(MarkdownNode &quote)
+{
+    if (quote.children.empty() || !quote.children.front().is(QLatin1String("p")))
+        return;
+    MarkdownNode &first = quote.children.front();
+    if (first.children.empty() || !first.children.front().isText())
+        return;
+    QString &text = first.children.front().text;
+    if (!text.startsWith(QLatin1String("[!")))
+        return;
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return;
+    const QString kind = text.mid(2, close - 2).toLower();
+    const char *title = alertTitle(kind);
+    if (!title)
+        return;
+    qsizetype rest = close + 1;
+    while (rest < text.size() && (text[rest] == QLatin1Char(' ') || text[rest] == QLatin1Char('\t')))
+        ++rest;
+    const bool lineEnds = rest == text.size()
+                              ? (first.children.size() == 1 || first.children[1].is(QLatin1String("br")))
+                              : text[rest] == QLatin1Char('\n');
+    if (!lineEnds)
+        return;
+    text.remove(0, rest < text.size() ? rest + 1 : rest);
+    if (text.isEmpty())
+        first.children.erase(first.children.begin());
+    if (!first.children.empty() && first.children.front().is(QLatin1String("br")))
+        first.children.erase(first.children.begin());
+    if (first.children.empty())
+        quote.children.erase(quote.children.begin());
+    quote.tag = QStringLiteral("div");
+    quote.attributes = {{QStringLiteral("class"), QStringLiteral("markdown-alert markdown-alert-") + kind}};
+    MarkdownNode heading = MarkdownNode::makeElement(QStringLiteral("p"));
+    heading.attributes.append({QStringLiteral("class"), QStringLiteral("markdown-alert-title")});
+    heading.children.push_back(MarkdownNode::makeText(QString::fromLatin1(title)));
+    quote.children.insert(quote.children.begin(), std::move(heading));
+}
+
+// What GitHub adds to a finished node: emoji for shortcodes outside code, alerts,
+// and coloured code blocks.
+void finish(MarkdownNode &node)
+{
+    if (node.isText()) {
+        EmojiShortcodes::replace(node.text);
+        return;
+    }
+    if (node.tag == u"pre") {
+        if (node.children.size() == 1 && node.children.front().is(QLatin1String("code"))) {
+            MarkdownNode &code = node.children.front();
+            const QString language = code.attribute(QStringLiteral("class")).mid(9);
+            if (!language.isEmpty() && code.children.size() == 1 && code.children.front().isText()) {
+                std::vector<MarkdownNode> pieces =
+                    CodeHighlighter::highlight(language, code.children.front().text);
+                if (!pieces.empty())
+                    code.children = std::move(pieces);
+            }
+        }
+        return;
+    }
+    if (node.tag == u"code")
+        return;
+    if (node.tag == u"blockquote")
+        makeAlert(node);
+    for (MarkdownNode &child : node.children)
+        finish(child);
+}
+
 class TreeBuilder
 {
 public:
@@ -97,6 +292,8 @@ public:
             section.children.push_back(std::move(m_footnotes));
             root.children.push_back(std::move(section));
         }
+        for (MarkdownNode &node : root.children)
+            finish(node);
         return sink(std::move(root.children), true);
     }
 
@@ -109,7 +306,8 @@ private:
     {
         MarkdownNode *target;
         cmark_node *owner;
-        int levels; // element levels this entry adds to the depth; 0 for a pass-through
+        int levels;        // element levels this entry adds to the depth; 0 for a pass-through
+        bool html = false; // an HTML element a later HTML block closes
     };
 
     MarkdownNode &target() { return *m_stack.back().target; }
@@ -129,6 +327,8 @@ private:
             std::move(nodes.begin(), nodes.begin() + qsizetype(finished), std::back_inserter(batch));
             nodes.erase(nodes.begin(), nodes.begin() + qsizetype(finished));
         }
+        for (MarkdownNode &node : batch)
+            finish(node);
         return sink(std::move(batch), false);
     }
 
@@ -272,7 +472,10 @@ private:
             return;
         }
         case CMARK_NODE_HTML_BLOCK:
+            appendHtmlBlock(node);
+            return;
         case CMARK_NODE_HTML_INLINE:
+            // Only where a paragraph's HTML could not be taken as a whole.
             appendText(fromUtf8(cmark_node_get_literal(node)));
             return;
         case CMARK_NODE_PARAGRAPH:
@@ -284,10 +487,12 @@ private:
                 appendLeaf(checkbox(m_pendingCheckbox == 1));
                 m_pendingCheckbox = -1;
             }
+            takeInlineHtml(node, iter);
             return;
         case CMARK_NODE_HEADING: {
             const int level = qBound(1, cmark_node_get_heading_level(node), 6);
             openElement(node, MarkdownNode::makeElement(QStringLiteral("h%1").arg(level)));
+            takeInlineHtml(node, iter);
             return;
         }
         case CMARK_NODE_THEMATIC_BREAK:
@@ -411,6 +616,7 @@ private:
             }
             ++m_cellIndex;
             openElement(node, std::move(cell));
+            takeInlineHtml(node, iter);
             return;
         }
         if (isType(node, "strikethrough")) {
@@ -422,6 +628,62 @@ private:
             openTransparent(node);
         } else if (const char *literal = cmark_node_get_literal(node)) {
             appendText(fromUtf8(literal));
+        }
+    }
+
+    // Inline content holding HTML is parsed as one piece of HTML (a tag may open in
+    // one inline node and close in another); the node's children are then skipped.
+    void takeInlineHtml(cmark_node *node, cmark_iter *iter)
+    {
+        if (!hasInlineHtml(node))
+            return;
+        QByteArray html;
+        inlineHtml(node, html);
+        if (HtmlFragment::isTooDeep(html))
+            return;
+        std::vector<MarkdownNode> nodes;
+        HtmlFragment::append(html, nodes, m_depth, false);
+        for (MarkdownNode &child : nodes) {
+            if (child.isText())
+                appendText(child.text);
+            else
+                target().children.push_back(std::move(child));
+        }
+        close(node);
+        cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+    }
+
+    // An HTML block: first the end tags of elements earlier blocks left open (the
+    // Markdown between them went inside), then the rest as HTML. Elements this
+    // block leaves open take the Markdown that follows, up to the block that
+    // closes them or the end of the enclosing container.
+    void appendHtmlBlock(cmark_node *node)
+    {
+        QByteArray html = cmark_node_get_literal(node);
+        while (m_stack.back().html) {
+            const QByteArray trimmed = html.trimmed();
+            const QByteArray endTag = "</" + m_stack.back().target->tag.toLatin1();
+            if (!trimmed.toLower().startsWith(endTag))
+                break;
+            const qsizetype end = trimmed.indexOf('>');
+            if (end < 0)
+                break;
+            html = trimmed.mid(end + 1);
+            m_depth -= m_stack.back().levels;
+            m_stack.pop_back();
+        }
+        // The block's own line end is no content of its last element.
+        while (!html.isEmpty() && (html.back() == '\n' || html.back() == '\r' || html.back() == ' '))
+            html.chop(1);
+        if (HtmlFragment::isTooDeep(html)) {
+            appendText(QString::fromUtf8(html));
+            return;
+        }
+        const std::vector<MarkdownNode *> open = HtmlFragment::append(html, target().children, m_depth, true);
+        cmark_node *owner = cmark_node_parent(node);
+        for (MarkdownNode *element : open) {
+            m_stack.push_back({element, owner, 1, true});
+            ++m_depth;
         }
     }
 

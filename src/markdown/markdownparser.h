@@ -10,7 +10,8 @@
 namespace quillory {
 
 // GitHub-flavoured Markdown (tables, strike-through, extended autolinks, task
-// lists, footnotes, raw HTML kept as source text) turned into the element tree
+// lists, footnotes, raw HTML as GitHub lets it through, alerts, emoji shortcodes,
+// coloured code blocks) turned into the element tree
 // described in markdownnode.h. Any input gives a result: empty text gives an empty
 // list, binary junk gives text nodes, and deep nesting is flattened past kMaxDepth.
 class MarkdownParser

@@ -1,5 +1,8 @@
 #include "preview/previewdocumentbuilder.h"
 
+#include "app/markuppalette.h"
+#include "editor/materialicon.h"
+
 #include <QElapsedTimer>
 #include <QTextFrame>
 #include <QTextTable>
@@ -14,9 +17,10 @@ bool isBlockTag(const MarkdownNode &node)
 {
     if (!node.isElement())
         return false;
-    static const QStringList tags = {u"p"_qs,  u"h1"_qs, u"h2"_qs,    u"h3"_qs,         u"h4"_qs,
-                                     u"h5"_qs, u"h6"_qs, u"pre"_qs,   u"blockquote"_qs, u"ul"_qs,
-                                     u"ol"_qs, u"hr"_qs, u"table"_qs, u"section"_qs,    u"li"_qs};
+    static const QStringList tags = {
+        u"p"_qs,   u"h1"_qs,         u"h2"_qs,      u"h3"_qs,      u"h4"_qs, u"h5"_qs,    u"h6"_qs,
+        u"pre"_qs, u"blockquote"_qs, u"ul"_qs,      u"ol"_qs,      u"hr"_qs, u"table"_qs, u"section"_qs,
+        u"li"_qs,  u"div"_qs,        u"details"_qs, u"summary"_qs, u"dl"_qs, u"dt"_qs,    u"dd"_qs};
     return tags.contains(node.tag);
 }
 
@@ -87,6 +91,24 @@ QTextCharFormat PreviewDocumentBuilder::applyStyle(QTextCharFormat format, Inlin
     case InlineStyle::Superscript:
         format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         break;
+    case InlineStyle::Subscript:
+        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        break;
+    case InlineStyle::Key:
+        // A key cap: monospace on the code fill, a hair smaller, with a little air.
+        format = monospace(format);
+        format.setProperty(QTextFormat::FontPixelSize, PreviewStyle::kCodeSize - 2);
+        format.setBackground(colors.codeBackground);
+        format.setFontWeight(QFont::DemiBold);
+        break;
+    case InlineStyle::Mark:
+        format.setBackground(colors.markBackground);
+        break;
+    case InlineStyle::Small: {
+        const int pixels = format.intProperty(QTextFormat::FontPixelSize);
+        format.setProperty(QTextFormat::FontPixelSize, std::max(8, pixels * 13 / 16));
+        break;
+    }
     }
     return format;
 }
@@ -114,6 +136,19 @@ QTextCharFormat PreviewDocumentBuilder::placeholderFormat(const QTextCharFormat 
     format.setFontItalic(true);
     format.setForeground(color);
     return format;
+}
+
+QSizeF PreviewDocumentBuilder::requestedSize(QSizeF natural, const QTextCharFormat &format)
+{
+    const int width = format.intProperty(kImageWidthProperty);
+    const int height = format.intProperty(kImageHeightProperty);
+    if (width > 0 && height > 0)
+        return QSizeF(width, height);
+    if (width > 0 && natural.width() > 0)
+        return QSizeF(width, natural.height() * width / natural.width());
+    if (height > 0 && natural.height() > 0)
+        return QSizeF(natural.width() * height / natural.height(), height);
+    return natural;
 }
 
 QString PreviewDocumentBuilder::readableText(QString text)
@@ -264,7 +299,8 @@ void PreviewDocumentBuilder::buildAll()
 QTextBlockFormat PreviewDocumentBuilder::paragraphFormat(const Context &context)
 {
     for (const auto &known : m_paragraphFormats) {
-        if (known.indent == context.indent && known.left == context.left && known.box == context.box)
+        if (known.indent == context.indent && known.left == context.left && known.box == context.box &&
+            known.align == context.align)
             return known.format;
     }
     QTextBlockFormat format;
@@ -273,7 +309,9 @@ QTextBlockFormat PreviewDocumentBuilder::paragraphFormat(const Context &context)
     format.setLeftMargin(context.left);
     if (context.box)
         format.setProperty(kBoxKindProperty, context.box);
-    m_paragraphFormats.push_back({context.indent, context.left, context.box, format});
+    if (context.align)
+        format.setAlignment(context.align);
+    m_paragraphFormats.push_back({context.indent, context.left, context.box, context.align, format});
     return m_paragraphFormats.back().format;
 }
 
@@ -337,7 +375,18 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         return;
     }
     const QString &tag = node.tag;
+    if (!node.attributes.isEmpty() && node.hasAttribute(QStringLiteral("align")) && tag != u"div") {
+        // An HTML "align" on a paragraph or heading: that block alone.
+        Context inner = aligned(context, node);
+        MarkdownNode plain = MarkdownNode::makeElement(tag);
+        plain.children = node.children;
+        buildBlock(plain, inner);
+        context.fresh = inner.fresh;
+        return;
+    }
     if (tag == u"p") {
+        if (node.attribute(QStringLiteral("class")) == u"markdown-alert-title")
+            return; // drawn by buildAlert
         QTextBlockFormat format = paragraphFormat(context);
         if (!m_pendingMarker.isEmpty())
             format.setBottomMargin(4);
@@ -368,10 +417,138 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         buildBlocks(node.children, context);
     } else if (tag == u"li") {
         buildBlocks(node.children, context);
+    } else if (tag == u"div" || tag == u"details" || tag == u"dl") {
+        const QString kind = MarkupPalette::alertKind(node.attribute(QStringLiteral("class")));
+        if (!kind.isEmpty()) {
+            buildAlert(node, kind, context);
+            return;
+        }
+        Context inner = aligned(context, node);
+        inner.topLevelText = false;
+        buildBlocks(node.children, inner);
+        context.fresh = inner.fresh;
+    } else if (tag == u"dd") {
+        Context inner = context;
+        inner.indent = context.indent + 1;
+        inner.topLevelText = false;
+        buildBlocks(node.children, inner);
+        context.fresh = inner.fresh;
+    } else if (tag == u"summary" || tag == u"dt") {
+        buildStyledParagraph(node, context);
     } else {
         // Unknown block-level element: its content, as a paragraph.
         newBlock(context, paragraphFormat(context), m_baseFormat);
         buildInlines(node.children, m_baseStyle);
+    }
+}
+
+PreviewDocumentBuilder::Context PreviewDocumentBuilder::aligned(const Context &context,
+                                                                const MarkdownNode &node)
+{
+    Context inner = context;
+    const QString align = node.attribute(QStringLiteral("align"));
+    if (align == u"center")
+        inner.align = Qt::AlignHCenter;
+    else if (align == u"right")
+        inner.align = Qt::AlignRight;
+    else if (align == u"left")
+        inner.align = Qt::AlignLeft;
+    return inner;
+}
+
+// A "summary" or "dt": a paragraph of bold text.
+void PreviewDocumentBuilder::buildStyledParagraph(const MarkdownNode &node, Context &context)
+{
+    QTextBlockFormat format = paragraphFormat(context);
+    if (node.tag == u"dt")
+        format.setBottomMargin(2);
+    newBlock(context, format, m_baseFormat);
+    buildInlines(node.children, derived(m_baseStyle, InlineStyle::Strong));
+}
+
+// GitHub's alert: a quote box with a coloured bar, and a first line of the kind's
+// icon and title word in its colour.
+void PreviewDocumentBuilder::buildAlert(const MarkdownNode &alert, const QString &kind, Context &context)
+{
+    settlePendingItem(context);
+    const QColor color = MarkupPalette::alertColor(kind, m_style.dark);
+    const int first = m_cursor.block().blockNumber() + (context.fresh ? 0 : 1);
+    Context inner = context;
+    inner.topLevelText = false;
+    inner.box = int(BoxKind::Quote);
+    inner.left = context.left + context.indent * m_document->indentWidth() + kQuotePadding + kAlertBar;
+    inner.indent = 0;
+
+    QTextBlockFormat titleFormat = paragraphFormat(inner);
+    titleFormat.setTopMargin(kQuotePadding);
+    titleFormat.setBottomMargin(4);
+    QTextCharFormat title = m_baseFormat;
+    title.setForeground(color);
+    title.setFontWeight(QFont::DemiBold);
+    newBlock(inner, titleFormat, title);
+    const QString iconName =
+        QStringLiteral("quillory-alert:") + kind + (m_style.dark ? u"-dark"_qs : u"-light"_qs);
+    if (m_document->resource(QTextDocument::ImageResource, QUrl(iconName)).isNull()) {
+        const QIcon icon = materialIcon(MarkupPalette::alertIconName(kind), color, 18);
+        m_document->addResource(QTextDocument::ImageResource, QUrl(iconName),
+                                icon.pixmap(QSize(18, 18), 2.0).toImage());
+    }
+    QTextImageFormat iconFormat;
+    iconFormat.merge(title);
+    iconFormat.setName(iconName);
+    iconFormat.setWidth(18);
+    iconFormat.setHeight(18);
+    iconFormat.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    m_cursor.insertImage(iconFormat);
+    QTextCharFormat gap = title;
+    gap.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    gap.setFontLetterSpacing(4);
+    m_cursor.insertText(QStringLiteral(" "), gap);
+    const MarkdownNode *titleNode = alert.children.empty() ? nullptr : &alert.children.front();
+    insertText(titleNode ? titleNode->textContent() : kind, title);
+
+    buildBlocks(alert.children, inner);
+    context.fresh = inner.fresh;
+    QTextBlockFormat last = m_cursor.blockFormat();
+    last.setBottomMargin(kQuotePadding + 8);
+    m_cursor.setBlockFormat(last);
+    m_boxes.push_back({first, m_cursor.block().blockNumber(), BoxKind::Quote,
+                       context.left + context.indent * m_document->indentWidth(), color});
+}
+
+// A code block's text, coloured piece by piece when the parser coloured it.
+void PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
+{
+    const MarkdownNode *code = pre.children.size() == 1 ? &pre.children.front() : nullptr;
+    if (!code || code->children.size() <= 1) {
+        QString text = pre.textContent();
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        insertText(text, m_codeBlockFormat);
+        return;
+    }
+    const size_t count = code->children.size();
+    for (size_t i = 0; i < count; ++i) {
+        const MarkdownNode &piece = code->children[i];
+        QString text = piece.isText() ? piece.text : piece.textContent();
+        if (i + 1 == count && text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        if (piece.isText()) {
+            insertText(text, m_codeBlockFormat);
+            continue;
+        }
+        const QString tokenClass = piece.attribute(QStringLiteral("class"));
+        auto it = m_tokenFormats.find(tokenClass);
+        if (it == m_tokenFormats.end()) {
+            QTextCharFormat format = m_codeBlockFormat;
+            const QColor color = MarkupPalette::codeColor(tokenClass, m_style.dark);
+            if (color.isValid())
+                format.setForeground(color);
+            if (tokenClass == u"hl-comment")
+                format.setFontItalic(true);
+            it = m_tokenFormats.emplace(tokenClass, format).first;
+        }
+        insertText(text, it->second);
     }
 }
 
@@ -417,6 +594,14 @@ void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled 
         buildInlines(node.children, derived(style, InlineStyle::Strike));
     } else if (tag == u"sup") {
         buildInlines(node.children, derived(style, InlineStyle::Superscript));
+    } else if (tag == u"sub") {
+        buildInlines(node.children, derived(style, InlineStyle::Subscript));
+    } else if (tag == u"kbd") {
+        insertText(node.textContent(), derived(style, InlineStyle::Key).format);
+    } else if (tag == u"mark") {
+        buildInlines(node.children, derived(style, InlineStyle::Mark));
+    } else if (tag == u"small") {
+        buildInlines(node.children, derived(style, InlineStyle::Small));
     } else if (tag == u"code") {
         insertText(node.textContent(), derived(style, InlineStyle::Code).format);
     } else if (tag == u"a") {
@@ -433,6 +618,22 @@ void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled 
         m_cursor.insertText(QString(kLineSeparator), style.format);
     } else if (tag == u"img") {
         if (m_imageHandler) {
+            if (node.hasAttribute(QStringLiteral("width")) || node.hasAttribute(QStringLiteral("height"))) {
+                QTextCharFormat sized = style.format;
+                for (const auto &[name, property] : {std::pair{u"width"_qs, kImageWidthProperty},
+                                                     std::pair{u"height"_qs, kImageHeightProperty}}) {
+                    // "120" and "120px" are pixels; percentages and junk are ignored.
+                    QString value = node.attribute(name).trimmed();
+                    if (value.endsWith(u"px"_qs))
+                        value.chop(2);
+                    bool ok = false;
+                    const int pixels = value.toInt(&ok);
+                    if (ok && pixels > 0 && pixels <= 10000)
+                        sized.setProperty(property, pixels);
+                }
+                m_imageHandler(m_cursor, node, sized);
+                return;
+            }
             m_imageHandler(m_cursor, node, style.format);
         } else {
             const QString alt = node.attribute(QStringLiteral("alt"));
@@ -492,9 +693,6 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
     inner.topLevelText = false;
     inner.box = int(kind);
     if (kind == BoxKind::Code) {
-        QString text = node.textContent();
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
         inner.left = context.left + context.indent * m_document->indentWidth() + kCodePaddingX;
         QTextBlockFormat format = paragraphFormat(inner);
         format.setIndent(0);
@@ -502,7 +700,7 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
         format.setTopMargin(kCodePaddingY);
         format.setBottomMargin(kCodePaddingY + 8);
         newBlock(context, format, m_codeBlockFormat);
-        insertText(text, m_codeBlockFormat);
+        buildCode(node);
     } else {
         inner.left = context.left + context.indent * m_document->indentWidth() + kQuotePadding;
         inner.indent = 0;

@@ -49,17 +49,26 @@ public:
         int firstBlock;
         int lastBlock;
         BoxKind kind;
-        qreal inset; // left edge of the box from the left edge of the text frame
+        qreal inset;        // left edge of the box from the left edge of the text frame
+        QColor accent = {}; // an alert's bar on the left edge; invalid for none
     };
     static constexpr qreal kCodePaddingX = 12;
     static constexpr qreal kCodePaddingY = 10;
     static constexpr qreal kQuotePadding = 8;
+    static constexpr qreal kAlertBar = 4; // width of an alert's coloured bar
 
     // Property of a block format: the BoxKind of the innermost box holding it.
     static constexpr int kBoxKindProperty = QTextFormat::UserProperty + 1;
     // Property of the first block of a list item: its marker, "disc", "circle",
     // "square", or the item's number followed by a full stop ("3.").
     static constexpr int kListMarkerProperty = QTextFormat::UserProperty + 2;
+    // Properties of the format handed to the image handler: the size an HTML "img"
+    // asks for in pixels (width, height), when it gives one.
+    static constexpr int kImageWidthProperty = QTextFormat::UserProperty + 3;
+    static constexpr int kImageHeightProperty = QTextFormat::UserProperty + 4;
+    // The size to show an image of `natural` size at, as `format` asks for it
+    // (one side given: the other keeps the proportions).
+    static QSizeF requestedSize(QSizeF natural, const QTextCharFormat &format);
     // Items of a top-level list built in one step.
     static constexpr size_t kItemsPerStep = 32;
 
@@ -113,6 +122,7 @@ private:
         int box = 0;              // BoxKind of the innermost enclosing box, 0 for none
         bool fresh = false;       // the cursor sits in an empty block to be reused
         bool topLevelText = true; // text nodes here are raw HTML blocks, not inline runs
+        Qt::Alignment align = {}; // from an HTML "align"; none: the default
     };
 
     // One step of the build: a top-level node, or a run of the items of a top-level
@@ -134,7 +144,17 @@ private:
         QTextCharFormat format;
         quint32 key = 0;
     };
-    enum class InlineStyle : quint8 { Strong = 1, Emphasis, Strike, Code, Superscript };
+    enum class InlineStyle : quint8 {
+        Strong = 1,
+        Emphasis,
+        Strike,
+        Code,
+        Superscript,
+        Subscript,
+        Key,
+        Mark,
+        Small
+    };
     Styled derived(const Styled &outer, InlineStyle style);
     static QTextCharFormat applyStyle(QTextCharFormat format, InlineStyle style, const PreviewStyle &colors);
     const Styled &headingStyle(int level);
@@ -152,6 +172,10 @@ private:
     void buildList(const MarkdownNode &list, Context &context, size_t firstItem = 0,
                    size_t endItem = SIZE_MAX);
     void buildBox(const MarkdownNode &node, BoxKind kind, Context &context);
+    void buildCode(const MarkdownNode &pre);
+    void buildAlert(const MarkdownNode &alert, const QString &kind, Context &context);
+    void buildStyledParagraph(const MarkdownNode &node, Context &context);
+    static Context aligned(const Context &context, const MarkdownNode &node);
     void buildTable(const MarkdownNode &table, Context &context);
     void buildRule(Context &context);
     void settlePendingItem(Context &context);
@@ -178,6 +202,7 @@ private:
     // up by value in the document, and a shared copy keeps that cheap.
     QTextCharFormat m_baseFormat;
     QTextCharFormat m_codeBlockFormat;
+    std::unordered_map<QString, QTextCharFormat> m_tokenFormats; // by token class
     QTextTableCellFormat m_tableCellFormat;
     Styled m_baseStyle;
     std::unordered_map<quint64, Styled> m_derivedStyles;
@@ -188,6 +213,7 @@ private:
         int indent;
         qreal left;
         int box;
+        Qt::Alignment align;
         QTextBlockFormat format;
     };
     std::vector<ParagraphFormat> m_paragraphFormats;

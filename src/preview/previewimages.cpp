@@ -242,13 +242,15 @@ void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const 
     QTextImageFormat imageFormat;
     imageFormat.merge(format);
     imageFormat.setName(key);
-    const QSizeF size = fitted(image.size());
+    // An HTML "img" may ask for its own size.
+    const QSizeF natural = PreviewDocumentBuilder::requestedSize(image.size(), format);
+    const QSizeF size = fitted(natural);
     imageFormat.setWidth(size.width());
     imageFormat.setHeight(size.height());
     QTextCursor before(cursor);
     cursor.insertImage(imageFormat);
     before.setPosition(cursor.position() - 1);
-    m_placed.push_back({before, image.size()});
+    m_placed.push_back({before, natural});
 }
 
 void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format)

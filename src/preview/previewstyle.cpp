@@ -15,6 +15,9 @@ PreviewStyle PreviewStyle::fromScheme(const ColorScheme &scheme)
     style.highlight = scheme.primary;
     style.highlight.setAlphaF(0.35f);
     style.placeholderText = scheme.onSurfaceVariant;
+    style.dark = scheme.dark;
+    // GitHub's highlighter yellow, see-through so the text keeps its contrast.
+    style.markBackground = scheme.dark ? QColor(187, 128, 9, 102) : QColor(255, 223, 93, 160);
     return style;
 }
 

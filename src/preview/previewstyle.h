@@ -15,6 +15,8 @@ struct PreviewStyle
     QColor quoteBackground;
     QColor highlight;
     QColor placeholderText;
+    QColor markBackground;
+    bool dark = false; // picks the dark set of MarkupPalette
 
     static constexpr int kBodySize = 16;
     static constexpr int kCodeSize = 15;

@@ -450,6 +450,18 @@ void PreviewView::paintBoxes(QPainter &painter, const QPointF &scroll, int first
         painter.setBrush(code ? m_style.codeBackground : m_style.quoteBackground);
         const qreal radius = code ? 6 : 4;
         painter.drawRoundedRect(rect.translated(-scroll), radius, radius);
+        if (box.accent.isValid()) {
+            // An alert's bar down the left edge, clipped to the box's rounding.
+            QPainterPath shape;
+            shape.addRoundedRect(rect.translated(-scroll), radius, radius);
+            painter.save();
+            painter.setClipPath(shape);
+            painter.setBrush(box.accent);
+            QRectF bar = rect.translated(-scroll);
+            bar.setWidth(PreviewDocumentBuilder::kAlertBar);
+            painter.drawRect(bar);
+            painter.restore();
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "print/markdownpdfbuilder.h"
 
+#include "app/markuppalette.h"
+#include "editor/materialicon.h"
+
 namespace quillory {
 
 namespace {
@@ -10,6 +13,7 @@ const QColor kTableLine(158, 158, 158);
 const QColor kQuoteBar(189, 189, 189);
 const QColor kLink(21, 101, 192);
 const QColor kImagePlaceholder(97, 97, 97);
+const QColor kMarkFill(255, 235, 150);
 
 constexpr qreal kBaseSize = 11;
 constexpr qreal kBaseLineSpacing = 2.2;
@@ -62,8 +66,24 @@ QList<PdfBlockPtr> MarkdownPdfBuilder::buildBlock(const MarkdownNode &node) cons
         if (level >= 1 && level <= 6)
             return heading(node, headingSizes[level - 1]);
     }
-    if (node.is(QLatin1String("p")) || node.is(QLatin1String("img")))
+    if (node.is(QLatin1String("p"))) {
+        if (node.attribute(QStringLiteral("class")) == u"markdown-alert-title")
+            return {};
         return flowing(node);
+    }
+    if (node.is(QLatin1String("img")))
+        return flowing(node);
+    if (node.is(QLatin1String("div"))) {
+        const QString kind = MarkupPalette::alertKind(node.attribute(QStringLiteral("class")));
+        if (!kind.isEmpty())
+            return {alert(node, kind), pdf::gap(kParagraphGap)};
+        return buildBlocks(node.children);
+    }
+    if (node.is(QLatin1String("summary")) || node.is(QLatin1String("dt")))
+        return {pdf::richText(spanFromChildren(node.children, baseStyle().withBold()), true),
+                pdf::gap(node.is(QLatin1String("dt")) ? 2 : kParagraphGap)};
+    if (node.is(QLatin1String("dd")))
+        return {pdf::padding(QMarginsF(20, 0, 0, 0), pdf::column(buildBlocks(node.children), true))};
     if (node.is(QLatin1String("pre")))
         return {codeBlock(node), pdf::gap(kParagraphGap)};
     if (node.is(QLatin1String("blockquote")))
@@ -114,7 +134,8 @@ PdfBlockPtr MarkdownPdfBuilder::listItem(const MarkdownNode &item, const QString
 {
     bool hasBlocks = false;
     for (const MarkdownNode &child : item.children)
-        hasBlocks = hasBlocks || isOneOf(child, {"p", "ul", "ol", "blockquote", "pre", "table"});
+        hasBlocks = hasBlocks ||
+                    isOneOf(child, {"p", "ul", "ol", "blockquote", "pre", "table", "div", "details", "dl"});
     const PdfBlockPtr content = hasBlocks
                                     ? pdf::column(buildBlocks(item.children), false)
                                     : pdf::richText(spanFromChildren(item.children, baseStyle()), false);
@@ -134,9 +155,6 @@ PdfBlockPtr MarkdownPdfBuilder::blockquote(const MarkdownNode &element) const
 
 PdfBlockPtr MarkdownPdfBuilder::codeBlock(const MarkdownNode &element) const
 {
-    QString text = element.textContent();
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
     TextStyle style;
     style.families = m_theme.mono();
     style.size = 9;
@@ -145,7 +163,57 @@ PdfBlockPtr MarkdownPdfBuilder::codeBlock(const MarkdownNode &element) const
     box.padding = QMarginsF(8, 8, 8, 8);
     box.fill = kCodeBackground;
     box.radius = 4;
-    return pdf::box(box, pdf::richText({text, style, {}}, false));
+    TextSpan span{{}, style, {}};
+    const MarkdownNode *code = element.children.size() == 1 ? &element.children.front() : nullptr;
+    if (!code || code->children.size() <= 1) {
+        span.text = element.textContent();
+    } else {
+        // Coloured pieces in the light set: paper is white whatever the theme.
+        for (const MarkdownNode &piece : code->children) {
+            if (piece.isText()) {
+                span.children.append({piece.text, style, {}});
+                continue;
+            }
+            TextStyle token = style;
+            const QString tokenClass = piece.attribute(QStringLiteral("class"));
+            if (const QColor color = MarkupPalette::codeColor(tokenClass, false); color.isValid())
+                token.color = color;
+            token.italic = tokenClass == u"hl-comment";
+            span.children.append({piece.textContent(), token, {}});
+        }
+    }
+    // The block's last line feed ends it; it starts no empty line.
+    if (!span.children.isEmpty()) {
+        QString &last = span.children.back().text;
+        if (last.endsWith(QLatin1Char('\n')))
+            last.chop(1);
+    } else if (span.text.endsWith(QLatin1Char('\n'))) {
+        span.text.chop(1);
+    }
+    return pdf::box(box, pdf::richText(std::move(span), false));
+}
+
+PdfBlockPtr MarkdownPdfBuilder::alert(const MarkdownNode &element, const QString &kind) const
+{
+    const QColor color = MarkupPalette::alertColor(kind, false);
+    TextStyle titleStyle = baseStyle().withBold().withColor(color);
+    TextSpan title{{}, titleStyle, {}};
+    const QString iconFamily = materialIconFamily();
+    if (!iconFamily.isEmpty()) {
+        TextStyle icon = titleStyle;
+        icon.families = QStringList{iconFamily};
+        icon.bold = false;
+        title.children.append({QString(MarkupPalette::alertIconCodePoint(kind)), icon, {}});
+        title.children.append({QStringLiteral(" "), titleStyle, {}});
+    }
+    const QString word = element.children.empty() ? kind : element.children.front().textContent();
+    title.children.append({word, titleStyle, {}});
+    QList<PdfBlockPtr> blocks{pdf::richText(std::move(title), false), pdf::gap(4)};
+    blocks += buildBlocks(element.children);
+    BoxStyle style;
+    style.padding = QMarginsF(10, 2, 0, 2);
+    style.borders.left = BorderSide{3, color};
+    return pdf::box(style, pdf::column(std::move(blocks), true));
 }
 
 PdfBlockPtr MarkdownPdfBuilder::table(const MarkdownNode &element) const
@@ -213,6 +281,21 @@ TextSpan MarkdownPdfBuilder::inlineSpan(const MarkdownNode &node, const TextStyl
     }
     if (node.is(QLatin1String("br")))
         return {QStringLiteral("\n"), style, {}};
+    if (node.is(QLatin1String("kbd"))) {
+        TextStyle key = style;
+        key.families = m_theme.mono();
+        key.size = style.size * 0.85;
+        key.background = kCodeBackground;
+        return {node.textContent(), key, {}};
+    }
+    if (node.is(QLatin1String("mark"))) {
+        TextStyle marked = style;
+        marked.background = kMarkFill;
+        return spanFromChildren(node.children, marked);
+    }
+    if (node.is(QLatin1String("small")) || node.is(QLatin1String("sub")) ||
+        (node.is(QLatin1String("sup")) && node.attribute(QStringLiteral("class")).isEmpty()))
+        return spanFromChildren(node.children, style.withSize(style.size * 0.8));
     if (node.is(QLatin1String("img"))) {
         const QString alt = node.attribute(QStringLiteral("alt"));
         if (alt.isEmpty())

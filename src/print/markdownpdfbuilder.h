@@ -12,7 +12,8 @@ namespace quillory {
 
 // Lays the parsed Markdown tree out as the blocks of a printed page: headings,
 // paragraphs, lists, block quotes, code blocks, tables and rules, with bold,
-// italic, struck-through, code, link and image runs. Print sizes and colours are
+// italic, struck-through, code, link and image runs, GitHub's alerts and the
+// HTML it lets through; code blocks in a known language in the light colours. Print sizes and colours are
 // fixed; the screen theme plays no part.
 class MarkdownPdfBuilder
 {
@@ -33,6 +34,7 @@ private:
     PdfBlockPtr listItem(const MarkdownNode &item, const QString &marker) const;
     PdfBlockPtr blockquote(const MarkdownNode &element) const;
     PdfBlockPtr codeBlock(const MarkdownNode &element) const;
+    PdfBlockPtr alert(const MarkdownNode &element, const QString &kind) const;
     PdfBlockPtr table(const MarkdownNode &element) const;
     TextSpan spanFromChildren(const std::vector<MarkdownNode> &children, const TextStyle &style) const;
     TextSpan inlineSpan(const MarkdownNode &node, const TextStyle &style) const;

@@ -9,7 +9,7 @@ from harness import Session, check  # noqa: E402
 
 DOC = """# Export Title
 
-Text with <angle> & "quotes" and a [link](https://example.com/hidden).
+Text with \\<angle> & "quotes" and a [link](https://example.com/hidden).
 
 5. five
 6. six

@@ -89,8 +89,9 @@ private slots:
             << u"see www.example.com and a@b.org"_qs
             << u"p(\"see \" a{href=http://www.example.com}(\"www.example.com\") \" and \" "
                "a{href=mailto:a@b.org}(\"a@b.org\"))"_qs;
-        QTest::newRow("fenced code") << u"```cpp x\nint a;\n```"_qs
-                                     << u"pre(code{class=language-cpp}(\"int a;\\n\"))"_qs;
+        QTest::newRow("fenced code")
+            << u"```cpp x\nint a;\n```"_qs
+            << u"pre(code{class=language-cpp}(span{class=hl-type}(\"int\") \" a;\\n\"))"_qs;
         QTest::newRow("indented code") << u"    x\n"_qs << u"pre(code(\"x\\n\"))"_qs;
         QTest::newRow("quote") << u"> a\n> b"_qs << u"blockquote(p(\"a\\nb\"))"_qs;
         QTest::newRow("tight list unwraps paragraphs")
@@ -110,11 +111,104 @@ private slots:
             << u"table(thead(tr(th{align=left}(\"a\") th{align=center}(\"b\") th{align=right}(\"c\"))) "
                "tbody(tr(td{align=left}(\"1\") td{align=center}(em(\"2\")) td{align=right}(\"3\"))))"_qs;
         QTest::newRow("table without body") << u"| a |\n|---|"_qs << u"table(thead(tr(th(\"a\"))))"_qs;
-        QTest::newRow("raw html kept as source")
-            << u"<div>\nx\n</div>\n\na <b>y</b>"_qs << u"\"<div>\\nx\\n</div>\\n\" p(\"a <b>y</b>\")"_qs;
-        QTest::newRow("raw html blocks side by side are one text")
-            << u"a\n\n<div>x</div>\n\n<p>y</p>\n\nb"_qs
-            << u"p(\"a\") \"<div>x</div>\\n<p>y</p>\\n\" p(\"b\")"_qs;
+        // HTML the way GitHub lets it through.
+        QTest::newRow("html centred logo")
+            << u"<p align=\"center\"><img src=\"logo.png\" alt=\"Logo\" width=\"120\" onload=\"x()\"></p>"_qs
+            << u"p{align=center}(img{src=logo.png,alt=Logo,width=120})"_qs;
+        QTest::newRow("html white space read as a browser does")
+            << u"<p align=\"center\">\n  <img src=\"a.png\">\n  <b>two\n   words</b>\n</p>"_qs
+            << u"p{align=center}(img{src=a.png,alt=} \" \" strong(\"two words\"))"_qs;
+        QTest::newRow("html div align right, case folded")
+            << u"<div align=\"RIGHT\">x</div>"_qs << u"div{align=right}(p(\"x\"))"_qs;
+        QTest::newRow("html bad align ignored") << u"<div align=\"middle\">x</div>"_qs << u"div(p(\"x\"))"_qs;
+        QTest::newRow("html inline tags split over inline nodes")
+            << u"Press <kbd>Ctrl</kbd>+<kbd>C</kbd>, H<sub>2</sub>O, x<sup>2</sup>"_qs
+            << u"p(\"Press \" kbd(\"Ctrl\") \"+\" kbd(\"C\") \", H\" sub(\"2\") \"O, x\" sup(\"2\"))"_qs;
+        QTest::newRow("html renamed inline tags")
+            << u"<b>b</b> <i>i</i> <s>s</s> <strike>k</strike> <tt>t</tt> <mark>m</mark> <small>l</small>"_qs
+            << u"p(strong(\"b\") \" \" em(\"i\") \" \" del(\"s\") \" \" del(\"k\") \" \" code(\"t\") \" \" "
+               "mark(\"m\") \" \" small(\"l\"))"_qs;
+        QTest::newRow("html mixed with markdown inline")
+            << u"a **<em>b</em>** `<i>c</i>` [<b>d</b>](e.md)"_qs
+            << u"p(\"a \" strong(em(\"b\")) \" \" code(\"<i>c</i>\") \" \" a{href=e.md}(strong(\"d\")))"_qs;
+        QTest::newRow("html br breaks the line") << u"one<br>two"_qs << u"p(\"one\" br \"two\")"_qs;
+        QTest::newRow("html unknown tag keeps its text")
+            << u"<custom-tag>kept</custom-tag> <font color=red>too</font>"_qs << u"p(\"kept too\")"_qs;
+        QTest::newRow("html script, style, iframe, comment go with their content")
+            << u"<script>alert(1)</script><style>p{}</style><iframe src=x>f</iframe><!-- c -->\n<p>shown</p>"_qs
+            << u"p(\"shown\")"_qs;
+        QTest::newRow("html object and embed go")
+            << u"a <object data=x>o</object><embed src=y> b"_qs << u"p(\"a  b\")"_qs;
+        QTest::newRow("html unknown attributes ignored")
+            << u"<a href=\"x.md\" onclick=\"evil()\" style=\"s\" title=\"T\">t</a>"_qs
+            << u"p(a{href=x.md,title=T}(\"t\"))"_qs;
+        QTest::newRow("html link keeps its address for the link rules")
+            << u"<a href=\"run.sh\">run</a>"_qs << u"p(a{href=run.sh}(\"run\"))"_qs;
+        QTest::newRow("html unclosed tags")
+            << u"<p>a <b>bold <i>both"_qs << u"p(\"a \" strong(\"bold \" em(\"both\")))"_qs;
+        QTest::newRow("html nested block")
+            << u"<div align=\"center\">\n<h1>Title</h1>\n<p>Text <code>x</code></p>\n</div>"_qs
+            << u"div{align=center}(h1(\"Title\") p(\"Text \" code(\"x\")))"_qs;
+        QTest::newRow("html div around markdown")
+            << u"<div align=\"center\">\n\n# Title\n\n**bold**\n\n</div>\n\nafter"_qs
+            << u"div{align=center}(h1(\"Title\") p(strong(\"bold\"))) p(\"after\")"_qs;
+        QTest::newRow("html details with summary")
+            << u"<details>\n<summary>More</summary>\n\nHidden *text*\n\n</details>"_qs
+            << u"details(summary(\"More\") p(\"Hidden \" em(\"text\")))"_qs;
+        QTest::newRow("html details left open ends with its container")
+            << u"> <details><summary>S</summary>\n>\n> in\n\nout"_qs
+            << u"blockquote(details(summary(\"S\") p(\"in\"))) p(\"out\")"_qs;
+        QTest::newRow("html picture shows its img")
+            << u"<picture><source media=\"(prefers-color-scheme: dark)\" srcset=\"d.png\">"
+               "<img src=\"l.png\" alt=\"L\" height=\"9\"></picture>"_qs
+            << u"p(img{src=l.png,alt=L,height=9})"_qs;
+        QTest::newRow("html headings, rule, quote")
+            << u"<h2 align=\"left\">H</h2><hr><blockquote>q</blockquote>"_qs
+            << u"h2{align=left}(\"H\") hr blockquote(p(\"q\"))"_qs;
+        QTest::newRow("html lists") << u"<ol start=\"3\"><li>a</li><li>b</li></ol><ul><li>c</ul>"_qs
+                                    << u"ol{start=3}(li(\"a\") li(\"b\")) ul(li(\"c\"))"_qs;
+        QTest::newRow("html definition list")
+            << u"<dl><dt>T</dt><dd>D</dd></dl>"_qs << u"dl(dt(\"T\") dd(p(\"D\")))"_qs;
+        QTest::newRow("html table")
+            << u"<table><thead><tr><th align=\"right\">h</th></tr></thead><tbody><tr><td>d</td></tr></tbody></table>"_qs
+            << u"table(thead(tr(th{align=right}(\"h\"))) tbody(tr(td(\"d\"))))"_qs;
+        QTest::newRow("html pre") << u"<pre>\na <b>b</b>\n</pre>"_qs << u"pre(code(\"a b\\n\"))"_qs;
+        QTest::newRow("html character references") << u"<p>&lt;p&gt; &amp;</p>"_qs << u"p(\"<p> &\")"_qs;
+        QTest::newRow("html in a table cell") << u"| a |\n|---|\n| <kbd>k</kbd> |"_qs
+                                              << u"table(thead(tr(th(\"a\"))) tbody(tr(td(kbd(\"k\")))))"_qs;
+        QTest::newRow("html in a heading") << u"## A <sup>b</sup>"_qs << u"h2(\"A \" sup(\"b\"))"_qs;
+        // Alerts.
+        QTest::newRow("alert note")
+            << u"> [!NOTE]\n> Useful"_qs
+            << u"div{class=markdown-alert markdown-alert-note}(p{class=markdown-alert-title}(\"Note\") p(\"Useful\"))"_qs;
+        QTest::newRow("alert kinds, any case")
+            << u"> [!tip]\n> a\n\n> [!Important]\n> b\n\n> [!WARNING]\n> c\n\n> [!CAUTION]\n> d"_qs
+            << u"div{class=markdown-alert markdown-alert-tip}(p{class=markdown-alert-title}(\"Tip\") "
+               u"p(\"a\")) "
+               "div{class=markdown-alert "
+               "markdown-alert-important}(p{class=markdown-alert-title}(\"Important\") p(\"b\")) "
+               "div{class=markdown-alert markdown-alert-warning}(p{class=markdown-alert-title}(\"Warning\") "
+               "p(\"c\")) "
+               "div{class=markdown-alert markdown-alert-caution}(p{class=markdown-alert-title}(\"Caution\") p(\"d\"))"_qs;
+        QTest::newRow("alert with paragraphs")
+            << u"> [!NOTE]\n>\n> one\n>\n> two"_qs
+            << u"div{class=markdown-alert markdown-alert-note}(p{class=markdown-alert-title}(\"Note\") p(\"one\") p(\"two\"))"_qs;
+        QTest::newRow("not an alert: unknown kind or text on the marker line")
+            << u"> [!NOPE]\n> a\n\n> [!NOTE] b"_qs
+            << u"blockquote(p(\"[!NOPE]\\na\")) blockquote(p(\"[!NOTE] b\"))"_qs;
+        // Emoji shortcodes.
+        QTest::newRow("emoji shortcodes") << u"Done :tada: :+1::smile: :nope: 10:30"_qs
+                                          << u"p(\"Done \U0001F389 \U0001F44D\U0001F604 :nope: 10:30\")"_qs;
+        QTest::newRow("emoji left alone in code")
+            << u"`:tada:`\n\n```\n:tada:\n```\n\n**:tada:**"_qs
+            << u"p(code(\":tada:\")) pre(code(\":tada:\\n\")) p(strong(\"\U0001F389\"))"_qs;
+        // Coloured code.
+        QTest::newRow("code in an unknown language stays one piece")
+            << u"```nosuchlang\nint a;\n```"_qs << u"pre(code{class=language-nosuchlang}(\"int a;\\n\"))"_qs;
+        QTest::newRow("code coloured by language")
+            << u"```python\n# c\nreturn 'x'\n```"_qs
+            << u"pre(code{class=language-python}(span{class=hl-comment}(\"# c\") \"\\n\" "
+               "span{class=hl-keyword}(\"return\") \" \" span{class=hl-string}(\"'x'\") \"\\n\"))"_qs;
         QTest::newRow("footnotes")
             << u"A[^z] B[^y] C[^z]\n\n[^y]: Why\n[^z]: Zed\n[^n]: never used"_qs
             << u"p(\"A\" sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\")) \" B\" "

@@ -27,6 +27,8 @@ inline QString fragmentTraits(const QTextCharFormat &f)
         traits << QStringLiteral("mono");
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         traits << QStringLiteral("sup");
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        traits << QStringLiteral("sub");
     if (f.isAnchor())
         traits << QStringLiteral("href=") + f.anchorHref();
     if (f.isImageFormat())

@@ -46,13 +46,16 @@ QStringList htmlWords(const QByteArray &markdown)
     free(html);
     cmark_node_free(document);
     cmark_parser_free(parser);
-    // Raw HTML passes through as text in the preview, so only the tags cmark
-    // itself wrote are dropped; entity references are decoded like the preview's.
-    static const QRegularExpression generated(QStringLiteral(
-        "</"
-        "?(p|h[1-6]|pre|code|blockquote|ul|ol|li|hr|table|thead|tbody|tr|th|td|strong|em|del|a|br|img|input|"
-        "sup|section)( [^>]*)?/?>"));
-    text.remove(generated);
+    // The preview reads raw HTML as a browser does: every tag goes, and so do
+    // comments, declarations and the content of script-like elements.
+    static const QRegularExpression hidden(
+        QStringLiteral("<!--.*?-->|<\\?.*?>|<!\\[CDATA\\[.*?\\]\\]>|<![A-Za-z][^>]*>|"
+                       "<(script|style|iframe|object|noscript)\\b.*?(</\\1\\s*>|$)"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    text.remove(hidden);
+    // A tag runs to its ">" outside quoted values, or to the end of the block.
+    static const QRegularExpression tags(QStringLiteral("</?[A-Za-z](?:[^>\"']|\"[^\"]*\"|'[^']*')*(>|$)"));
+    text.remove(tags);
     text.replace(u"&lt;"_qs, u"<"_qs).replace(u"&gt;"_qs, u">"_qs).replace(u"&quot;"_qs, u"\""_qs);
     text.replace(u"&amp;"_qs, u"&"_qs);
     QStringList words;
@@ -100,7 +103,25 @@ private slots:
         QTest::newRow("rule") << u"a\n\n***\n\nb"_qs << u"|a\n|rule|\n|b"_qs;
         QTest::newRow("footnotes after a rule")
             << u"x[^n]\n\n[^n]: note"_qs << u"|x[sup,href=#fn-1 1]\n|rule|\n|list1:1.|note"_qs;
-        QTest::newRow("raw html shows its source") << u"<div>\nhi\n</div>"_qs << u"|<div>\\nhi\\n</div>"_qs;
+        QTest::newRow("html block shows its content, not its tags") << u"<div>\nhi\n</div>"_qs << u"|hi"_qs;
+        QTest::newRow("html centred paragraph") << u"<p align=\"center\">mid</p>"_qs << u"|center|mid"_qs;
+        QTest::newRow("html div aligns the markdown inside")
+            << u"<div align=\"right\">\n\n# T\n\ntext\n\n</div>\n\nafter"_qs
+            << u"|h1,right|[32px,b T]\n|right|text\n|after"_qs;
+        QTest::newRow("html br breaks the line") << u"a<br>b"_qs << u"|a\\nb"_qs;
+        QTest::newRow("html inline tags")
+            << u"<kbd>K</kbd> H<sub>2</sub>O x<sup>2</sup> <mark>m</mark> <small>s</small> <b>b</b>"_qs
+            << u"|[13px,mono K] H[sub 2]O x[sup 2] m [13px s] [b b]"_qs;
+        QTest::newRow("html details with its summary, shown open")
+            << u"<details>\n<summary>S</summary>\n\nbody\n\n</details>"_qs << u"|[b S]\n|body"_qs;
+        QTest::newRow("html script and comments go with their content")
+            << u"<script>x()</script>\n\n<!-- note -->\n\nok"_qs << u"|ok"_qs;
+        QTest::newRow("html definition list")
+            << u"<dl><dt>T</dt><dd>D</dd></dl>"_qs << u"|[b T]\n|indent1|D"_qs;
+        QTest::newRow("alert: icon and title word in a quote box, then its text")
+            << u"> [!WARNING]\n> Careful"_qs
+            << u"|quote,left12|[img=quillory-alert:warning-light <obj>] Warning\n|quote,left12|Careful"_qs;
+        QTest::newRow("emoji shortcode") << u"yay :tada:"_qs << u"|yay \U0001F389"_qs;
         QTest::newRow("image without handler shows its alt") << u"![a cat](c.png)"_qs << u"|[i a cat]"_qs;
         QTest::newRow("list holding a code block")
             << u"- item\n\n  ```\n  x\n  ```"_qs << u"|list1:disc|item\n|code,left52|[15px,mono x]"_qs;

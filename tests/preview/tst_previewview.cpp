@@ -1,3 +1,4 @@
+#include "app/markuppalette.h"
 #include "documentdump.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewimages.h"
@@ -167,6 +168,41 @@ private slots:
         QCOMPARE(imageCount(view), images);
         if (!text.isEmpty())
             QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
+    }
+
+    void htmlImageTakesItsRequestedSize_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("none: natural") << u"<img src=\"logo.png\">"_qs << QSize(40, 30);
+        QTest::newRow("width keeps proportions")
+            << u"<img src=\"logo.png\" width=\"20\">"_qs << QSize(20, 15);
+        QTest::newRow("height in px") << u"<img src=\"logo.png\" height=\"60px\">"_qs << QSize(80, 60);
+        QTest::newRow("both") << u"<img src=\"logo.png\" width=\"10\" height=\"50\">"_qs << QSize(10, 50);
+        QTest::newRow("percentage ignored") << u"<img src=\"logo.png\" width=\"50%\">"_qs << QSize(40, 30);
+        QTest::newRow("wider than the view shrinks")
+            << u"<img src=\"logo.png\" width=\"4000\">"_qs << QSize(-1, -1);
+    }
+
+    void htmlImageTakesItsRequestedSize()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        QFile logo(dir.filePath(u"logo.png"_qs));
+        QVERIFY(logo.open(QIODevice::WriteOnly));
+        logo.write(pngBytes(40, 30));
+        logo.close();
+        PreviewView view;
+        view.resize(600, 400);
+        view.setMarkdown(tag, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QSize shown;
+        QCOMPARE(imageCount(view, &shown), 1);
+        if (size.isValid())
+            QCOMPARE(shown, size);
+        else
+            QVERIFY2(shown.width() < 600 && shown.width() > 100, qPrintable(QString::number(shown.width())));
     }
 
     void bombIsRefusedBeforeDecoding()
@@ -340,6 +376,86 @@ private slots:
         const QColor mark = shot.pixelColor(bullet * shot.devicePixelRatio());
         QVERIFY2(std::abs(mark.lightness() - style.text.lightness()) < 60,
                  qPrintable(mark.name() + u" vs "_qs + style.text.name()));
+    }
+
+    // A README written for GitHub: the centred HTML logo is an image in a centred
+    // row, "<br>" breaks the line, no tag reaches the text, code shows in several
+    // colours with its words in order, and an alert has its coloured bar.
+    void githubReadmeInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void githubReadmeInBothThemes()
+    {
+        QFETCH(bool, dark);
+        QTemporaryDir dir;
+        QFile logo(dir.filePath(u"logo.png"_qs));
+        QVERIFY(logo.open(QIODevice::WriteOnly));
+        logo.write(pngBytes(40, 30));
+        logo.close();
+        const ColorScheme scheme = dark ? ColorScheme::dark_() : ColorScheme::light();
+        PreviewView view;
+        view.setPalette(scheme.palette());
+        view.setPreviewStyle(PreviewStyle::fromScheme(scheme));
+        view.resize(600, 700);
+        view.show();
+        view.setMarkdown(u"<p align=\"center\">\n  <img src=\"logo.png\" alt=\"Logo\">\n</p>\n\n"
+                         "first<br>second\n\n"
+                         "```python\nimport os\nprint(\"hi\")  # say\n```\n\n"
+                         "> [!NOTE]\n> Read me\n"_qs,
+                         dir.filePath(u"README.md"_qs));
+        view.finishBuild();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(imageCount(view), 2); // the logo and the alert's icon
+
+        view.selectAll();
+        const QString copied = view.selectionText().value_or(QString());
+        for (const char *tag : {"<p", "<img", "</p>", "<br"})
+            QVERIFY2(!copied.contains(QLatin1String(tag)), qPrintable(copied));
+        QVERIFY2(copied.contains(u"first\nsecond"_qs), qPrintable(copied));
+        QVERIFY2(copied.contains(u"import os\nprint(\"hi\")  # say"_qs), qPrintable(copied));
+        QVERIFY2(copied.contains(u"Note"_qs) && copied.contains(u"Read me"_qs) &&
+                     !copied.contains(u"[!NOTE]"_qs),
+                 qPrintable(copied));
+
+        QTextBlock image, code, alert;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().contains(QChar::ObjectReplacementCharacter) && !image.isValid())
+                image = block;
+            if (block.text().startsWith(u"import os"_qs))
+                code = block;
+            if (block.text() == u"Read me"_qs)
+                alert = block;
+        }
+        QVERIFY(image.isValid() && code.isValid() && alert.isValid());
+        // The logo sits in the middle of its row.
+        QVERIFY(image.blockFormat().alignment() & Qt::AlignHCenter);
+        QVERIFY(image.begin().fragment().charFormat().toImageFormat().name().endsWith(u"logo.png"_qs));
+        const QTextLine imageLine = image.layout()->lineAt(0);
+        const qreal imageX = imageLine.cursorToX(image.text().indexOf(QChar::ObjectReplacementCharacter));
+        const qreal width = view.document()->textWidth();
+        QVERIFY2(imageX > width / 2 - 60 && imageX < width / 2, qPrintable(QString::number(imageX)));
+
+        QSet<QRgb> colors;
+        for (auto it = code.begin(); !it.atEnd(); ++it)
+            colors.insert(it.fragment().charFormat().foreground().color().rgb());
+        QVERIFY2(colors.size() > 1, "the code block shows more than one colour");
+        const QColor keyword = MarkupPalette::codeColor(u"hl-keyword"_qs, dark);
+        QVERIFY(colors.contains(keyword.rgb()));
+
+        // The alert's bar, in its colour, down the left edge of its box.
+        const QImage shot = view.grab().toImage();
+        const QRectF rect = view.blockRect(alert);
+        const QTextLine line = alert.layout()->lineAt(0);
+        const QPoint onBar = view.viewport()->mapTo(
+            &view, QPoint(int(rect.left() + line.x() - PreviewDocumentBuilder::kQuotePadding -
+                              PreviewDocumentBuilder::kAlertBar / 2),
+                          int(rect.top() + line.y() + line.height() / 2)));
+        const QColor bar = shot.pixelColor(onBar * shot.devicePixelRatio());
+        QCOMPARE(bar.rgb(), MarkupPalette::alertColor(u"note"_qs, dark).rgb());
     }
 
     void largeDocumentBuildsInSlices()

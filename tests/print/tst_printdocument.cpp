@@ -145,13 +145,51 @@ private slots:
         QCOMPARE(m_platform.printedTitles,
                  QStringList({QStringLiteral("Notes.final.md"), QStringLiteral("Notes.final.md")}));
         const QString rendered = pdfText(m_platform.printedPdfs[0]);
-        QVERIFY2(rendered.contains(QLatin1String("Title <x> & \"q\"")) &&
+        // Rendered: "<x>" is an HTML tag outside GitHub's list, gone without a trace.
+        QVERIFY2(rendered.contains(QLatin1String("& \"q\"")) && !rendered.contains(QLatin1String("<x>")) &&
                      rendered.contains(QLatin1String("1.")) && !rendered.contains(QLatin1String("# Title")),
                  qPrintable(rendered));
         const QString source = pdfText(m_platform.printedPdfs[1]);
         QVERIFY2(source.contains(QLatin1String("# Title <x> & \"q\"")) &&
                      source.contains(QLatin1String("5. five")),
                  qPrintable(source));
+    }
+
+    // Documents written for GitHub print as GitHub shows them: no raw tags, alerts
+    // with their title word, coloured code that keeps its text for a search.
+    void githubMarkupPrintsAsRendered_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("html readme head")
+            << u"<p align=\"center\"><img src=\"logo.png\" alt=\"Logo\"></p>\n\n"
+               "<div align=\"center\">\n\n**Fast** viewer<br>press <kbd>Ctrl</kbd>+<kbd>O</kbd>\n\n</div>\n\n"
+               "<details><summary>More</summary>\n\nHidden <sub>low</sub> <script>alert(1)</script>\n\n</details>"_qs
+            << QStringList{u"Fast viewer"_qs, u"press Ctrl+O"_qs, u"More"_qs, u"Hidden low"_qs}
+            << QStringList{u"<p"_qs,  u"<img"_qs,     u"<div"_qs,    u"<kbd"_qs,
+                           u"<br"_qs, u"alert(1)"_qs, u"<details"_qs};
+        QTest::newRow("highlighted code keeps its words in order")
+            << u"```python\nimport os\ndef main(): return 'hi' # done\n```"_qs
+            << QStringList{u"import os"_qs, u"def main(): return 'hi' # done"_qs} << QStringList{u"```"_qs};
+        QTest::newRow("alert") << u"> [!CAUTION]\n> Mind the gap"_qs
+                               << QStringList{u"Caution"_qs, u"Mind the gap"_qs}
+                               << QStringList{u"[!CAUTION]"_qs};
+        QTest::newRow("emoji shortcode")
+            << u"Done :tada:"_qs << QStringList{u"Done"_qs} << QStringList{u":tada:"_qs};
+    }
+    void githubMarkupPrintsAsRendered()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        const PdfResult result = PrintService::buildMarkdownDocument(markdown, u"t.md"_qs);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        const QString text = pdfText(result.pdf).simplified();
+        for (const QString &words : shown)
+            QVERIFY2(text.contains(words), qPrintable(words + u" missing from: "_qs + text));
+        for (const QString &words : absent)
+            QVERIFY2(!text.contains(words), qPrintable(words + u" found in: "_qs + text));
     }
 
     void cancelledDialogShowsNothing()

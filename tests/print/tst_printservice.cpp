@@ -253,8 +253,9 @@ private slots:
         QTest::newRow("soft and hard breaks")
             << QStringLiteral("one\ntwo  \nthree") << QStringList{QStringLiteral("one\ntwo\nthree")}
             << QStringList();
-        QTest::newRow("raw html block") << QStringLiteral("<div class=\"x\">\nhi\n</div>\n")
-                                        << QStringList{QStringLiteral("<div class=\"x\">")} << QStringList();
+        QTest::newRow("raw html block shows its content")
+            << QStringLiteral("<div class=\"x\">\nhi\n</div>\n") << QStringList{QStringLiteral("hi")}
+            << QStringList{QStringLiteral("<div")};
         QTest::newRow("table") << QStringLiteral("| A | B |\n|--:|:-:|\n| 1 | 2 |\n| 3 | 4 |\n")
                                << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"),
                                               QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}
