@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The deterministic Markdown document generator the benchmarks share
 # (quillory_bench_docgen), and bench_gendoc SIZE OUT.md to write one to disk.
 add_library(quillory_bench_docgen STATIC ${CMAKE_CURRENT_LIST_DIR}/common/docgen.h

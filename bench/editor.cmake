@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The source editor on a 10 MB document: one keystroke's whole handling, and the
 # longest stall of the window while a document opens.
 foreach(b editor_keystroke editor_open)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Find and Replace All over a 10 MB document in the source editor.
 add_executable(bench_find ${CMAKE_CURRENT_LIST_DIR}/find/bench_find.cpp)
 target_link_libraries(bench_find PRIVATE quillory_widgets)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Building the printout PDF (rendered and source) of the 1 MB benchmark document
 # and of the GFM spec text. Whole-process export figures come from hyperfine
 # over `quillory --export-pdf` (see README).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up benchmark: process start to the first painted frame of the window,
 # under a private Xvfb, measured with hyperfine over repeated runs.
 # Usage: bench/startup.sh [path/to/quillory] [FILE.md]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Markdown text of any kind must give a tree and a preview document, in bounded
 // time and memory.
 #include "markdown/markdownparser.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks every C++ file against .clang-format; prints the files that differ.
 # With --fix, rewrites them instead.
 set -uo pipefail

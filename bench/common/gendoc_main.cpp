@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_gendoc SIZE OUT.md: writes the deterministic benchmark document.
 #include "docgen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One keystroke in a 10 MB document, from the key event to the caret and counts
 // being current (overwrite check included); then with the repaint and the
 // recolouring of the edited line that follow on the same turn of the event loop.

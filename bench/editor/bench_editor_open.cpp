@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a 10 MB document file in edit mode, as the open flows do (the file
 // service reads it, the screen installs it): the longest time the window could
 // not react until the text is in the editor and fully coloured, and how long

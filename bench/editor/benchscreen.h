@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A real screen in a real window for the editor benchmarks, with a private HOME.

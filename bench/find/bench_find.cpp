@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds a common word in a 10 MB Markdown document (about 100 000 matches) and
 // replaces all of them through the find/replace panel, on a shown editor. Prints
 // the median of several runs and checks that Replace All is one undo step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_preview [SIZE...]: figures of the rendered view for generated documents.
 //   parse+build  parse the Markdown and build the whole preview document, as the view
 //                does: the parse runs on a worker thread and hands the nodes over as

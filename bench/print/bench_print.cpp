@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to build the printout PDF, in process: the rendered 1 MB benchmark
 // document, its source listing, and the GFM spec text.
 // Usage: bench_print [RUNS] [SPEC.txt]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cam16.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/colorscheme.h"
 
 #include "app/dynamicscheme.h"

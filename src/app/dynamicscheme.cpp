@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dynamicscheme.h"
 
 #include "app/colormath.h"

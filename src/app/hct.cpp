@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/hct.h"
 
 #include "app/cam16.h"

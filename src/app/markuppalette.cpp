@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/markuppalette.h"
 
 namespace quillory {

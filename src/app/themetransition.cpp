@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/themetransition.h"
 
 #include <QVariantAnimation>

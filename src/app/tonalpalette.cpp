@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/tonalpalette.h"
 
 #include "app/hct.h"

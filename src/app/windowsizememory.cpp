@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/windowsizememory.h"
 
 #include "app/appwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/dialogservice.h"
 
 #include "app/detachedtask.h"

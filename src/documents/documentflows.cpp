@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/documentflows.h"
 
 #include "app/appwindow.h"

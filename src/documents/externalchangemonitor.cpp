@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/externalchangemonitor.h"
 
 #include "documents/documentsession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/fileservice.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/filestamp.h"
 
 #include <QFileInfo>

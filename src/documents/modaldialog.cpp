@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/modaldialog.h"
 
 #include "app/appwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/gotolinedialog.h"
 
 #include "editor/textops.h"

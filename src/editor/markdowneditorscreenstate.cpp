@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/markdowneditorscreenstate.h"
 
 #include "app/appwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/markdownhighlighter.h"
 
 #include "editor/turnbudget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/materialicon.h"
 
 #include <QFontDatabase>

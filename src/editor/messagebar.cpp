@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/messagebar.h"
 
 #include "app/colorscheme.h"

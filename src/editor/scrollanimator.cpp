@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/scrollanimator.h"
 
 #include <QEasingCurve>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Files of this folder, added to the core (no widgets) or widgets library.
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/textops.h ${CMAKE_CURRENT_LIST_DIR}/textops.cpp

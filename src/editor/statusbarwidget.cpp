@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/statusbarwidget.h"
 
 #include <QHBoxLayout>

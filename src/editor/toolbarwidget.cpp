@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/toolbarwidget.h"
 
 #include "editor/materialicon.h"

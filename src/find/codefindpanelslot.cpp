@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "find/codefindpanelslot.h"
 
 #include "find/codefindpanelview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "find/codefindpanelview.h"
 
 #include "editor/scrollanimator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "find/textfinder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/codehighlighter.h"
 
 #include <srchilite/formatter.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/emojishortcodes.h"
 
 #include "markdown/emojitable.h"

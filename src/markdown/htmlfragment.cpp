@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/htmlfragment.h"
 
 #include "markdown/markdownparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/markdowndocument.h"
 
 #include "markdown/markdownparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/markdownnode.h"
 
 namespace quillory {

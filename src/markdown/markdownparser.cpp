@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/markdownparser.h"
 
 #include "markdown/codehighlighter.h"

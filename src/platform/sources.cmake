@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Files of this folder, added to the core (no widgets) or widgets library.
 # The seam itself lives in the core, which reaches the platform through it.
 target_sources(quillory_core PRIVATE

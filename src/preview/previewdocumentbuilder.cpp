@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/previewdocumentbuilder.h"
 
 #include "app/markuppalette.h"

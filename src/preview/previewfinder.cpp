@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/previewfinder.h"
 
 #include "find/textfinder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/previewimages.h"
 
 #include "preview/previewdocumentbuilder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/previewpane.h"
 
 #include "preview/previewfindpanel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "preview/previewstyle.h"
 
 namespace quillory {

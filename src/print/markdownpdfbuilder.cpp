@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "print/markdownpdfbuilder.h"
 
 #include "app/markuppalette.h"

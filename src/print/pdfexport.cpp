@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "print/pdfexport.h"
 
 #include "documents/fileservice.h"

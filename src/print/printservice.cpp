@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "print/printservice.h"
 
 #include "markdown/markdownparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "app/markdowneditorapp.h"
 #include "app/themeservice.h"

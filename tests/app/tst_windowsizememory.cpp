@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "app/themeservice.h"
 #include "app/windowsizememory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "documents/dialogservice.h"
 #include "documents/fileservice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "documents/documentsession.h"
 #include "documents/modaldialog.h"

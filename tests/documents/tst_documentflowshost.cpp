@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document flows on their own, with a small host in place of the screen.
 #include "documents/documentflows.h"
 #include "documents/documentsession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/leaveguard.h"
 #include "editor/documenthistory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documents/fileservice.h"
 #include "editor/textops.h"
 #include "support/testplatform.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives the real quillory binary under a private Xvfb + openbox.
 
 Each e2e script does:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pixel helpers for the preview's end-to-end scripts (screenshots via ImageMagick)."""
 import subprocess
 

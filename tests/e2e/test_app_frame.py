@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Application frame: the close button stores the window size once (other members
 kept) and exits 0; Ctrl+T switches the theme, stores it, and the next start uses it."""
 import json

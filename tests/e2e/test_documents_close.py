@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Documents: the window's close button runs the same guard as Quit."""
 import os
 import sys

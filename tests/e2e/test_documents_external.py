@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Documents: another program rewrites the open file; within about 2 seconds the question
 appears, and Reload puts the new text in the editor."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Documents: Ctrl+Q with unsaved edits asks; Discard ends with code 0 and writes nothing;
 Save writes and stays open, and a second Ctrl+Q ends."""
 import os

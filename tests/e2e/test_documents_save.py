@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Documents: a file from the command line, edited and saved with Ctrl+S, byte for byte, in
 the line breaks of its first line (and with its byte-order mark); the "Saved" message shows
 and goes away after 2 seconds."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Documents, run as an ordinary user: a file the user may write, inside a folder the user may
 not write, is saved byte for byte with Ctrl+S and from the unsaved-changes question, in place
 (same file, mode, owner and group); a file that is itself read-only gives the error dialog and

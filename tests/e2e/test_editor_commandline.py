@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The file named on the command line: opened with its full path in the title, also
 when it is named relative to the working folder; other names are ignored; a missing
 file shows the error dialog and keeps the welcome document."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Keys and focus in the real window: the application's shortcuts do nothing behind Qt's
 Open dialog, the keypad's Enter in the find field never edits the document, a click on
 the tool bar leaves the keyboard with the editor, Tab types the two-space indent, and

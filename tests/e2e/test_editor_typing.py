@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Edit mode with real keys: Ctrl+E, typing, Insert (overwrite), Ctrl+S waiting
 for the release of S, and Ctrl+G to a line; the saved file shows each effect."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Find and replace in edit mode: Replace All reaches the file on disk when saved,
 and one Ctrl+Z before saving brings the whole previous text back."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Preview find and copy: Ctrl+F, a word, Enter highlights the first match; Ctrl+A,
 Ctrl+C puts the rendered text (no markup) on the clipboard."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Preview links: clicking a relative Markdown link opens the file, Ctrl+[ goes back."""
 import os
 import sys

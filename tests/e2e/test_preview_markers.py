@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """List markers in view mode: bullets, numbers and task check boxes are painted in
 the indent, left of each item's text, in the real window."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Printing for real: F12, the system print dialog's Print, a CUPS-PDF printer on a
 private cupsd; the PDF the printer wrote is checked as a reader sees it."""
 import glob

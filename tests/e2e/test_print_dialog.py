@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Print to file through the real print dialog: F12 in view mode gives the rendered
 PDF, in edit mode the source listing, written exactly as the headless export
 writes it; Escape cancels without a word."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Headless export: --export-pdf writes the printout without a window, or fails with a reason."""
 import os
 import re

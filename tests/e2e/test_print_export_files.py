@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Headless export against hostile files: the input is never overwritten, special files are
 neither read nor replaced, and every refusal is quick, non-zero, worded "Unable to export: "
 with the file and the reason, and leaves every file as it was."""

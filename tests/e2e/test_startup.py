@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Start-up: default size and title, the stored size and theme, --help/--version."""
 import os
 import subprocess

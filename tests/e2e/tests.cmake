@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every tests/e2e/test_<name>.py is one CTest test "e2e_<name>".
 file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 foreach(script ${e2e_scripts})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 quillory_add_test(tst_textops SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_textops.cpp)
 quillory_add_test(tst_textmirror SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_textmirror.cpp)
 quillory_add_test(tst_editorscreen SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_editorscreen.cpp WIDGETS)

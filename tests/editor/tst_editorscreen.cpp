@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "editor/codeeditor.h"
 #include "editor/markdowneditorscreenstate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/textmirror.h"
 #include "editor/textops.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "find/linematcher.h"
 #include "find/textfinder.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 quillory_add_test(tst_previewdocumentbuilder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_previewdocumentbuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/documentdump.h)
 quillory_add_test(tst_previewview SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_previewview.cpp WIDGETS)

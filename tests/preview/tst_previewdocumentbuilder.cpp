@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "documentdump.h"
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
 #include "preview/previewlinks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/markuppalette.h"
 #include "documentdump.h"
 #include "markdown/markdownparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "documents/modaldialog.h"
 #include "editor/markdowneditorscreenstate.h"
