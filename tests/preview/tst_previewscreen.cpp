@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoro/QCoroTask>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +20,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QFile>
-#include <QCoro/QCoroTask>
 #include <QTest>
 
 #include <algorithm>
@@ -252,7 +252,8 @@ private slots:
         auto waitBuilt = [this] { QTRY_VERIFY_WITH_TIMEOUT(!m_screen->previewView()->isBuilding(), 20000); };
         QFile text(a);
         QVERIFY(text.open(QIODevice::ReadOnly));
-        QCoro::waitFor(m_screen->updateState(QString::fromUtf8(text.readAll()), a, false, HistoryMode::Reset));
+        QCoro::waitFor(
+            m_screen->updateState(QString::fromUtf8(text.readAll()), a, false, HistoryMode::Reset));
         waitBuilt();
         QScrollBar *bar = m_screen->previewScrollBar();
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 20000, 20000);
