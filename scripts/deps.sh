@@ -11,7 +11,7 @@ RUN_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
 TEST_PKGS=(xvfb openbox xdotool xclip imagemagick poppler-utils clang-format clang
   libclang-rt-14-dev libbenchmark-dev hyperfine cups printer-driver-cups-pdf x11-utils
   python3 desktop-file-utils appstream dpkg-dev xdg-utils libfile-mimeinfo-perl shared-mime-info
-  dbus at-spi2-core python3-pyatspi)
+  dbus at-spi2-core python3-pyatspi ccache)
 
 want=("${RUN_PKGS[@]}")
 [ "${1:-run}" = test ] && want+=("${TEST_PKGS[@]}")
