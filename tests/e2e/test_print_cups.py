@@ -16,7 +16,7 @@ from harness import Session, check  # noqa: E402
 
 DOC = """# Printed Heading
 
-A paragraph with <angle> & "quotes" and **bold** text.
+A paragraph with \\<angle> & "quotes" and **bold** text.
 
 5. five
 6. six
