@@ -6,12 +6,16 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -128,7 +132,7 @@ QSizeF PreviewImages::fitted(QSizeF natural) const
     return natural;
 }
 
-QImage PreviewImages::decode(const QByteArray &bytes)
+QImage PreviewImages::decode(const QByteArray &bytes, int maxWidthPx)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -139,19 +143,38 @@ QImage PreviewImages::decode(const QByteArray &bytes)
     // Refuse before decoding: the declared size is what the decoder would allocate.
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels)
         return {};
+    // Qt's own limit on one decoded picture is lower than ours; ours holds.
+    QImageReader::setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
+    // A picture is kept at the resolution it is shown at: a photo 6000 pixels
+    // across shown 900 wide costs 3 MB, not 140.
+    if (maxWidthPx > 0 && size.width() > maxWidthPx)
+        reader.setScaledSize(
+            QSize(maxWidthPx, std::max(1, int(std::lround(double(size.height()) * maxWidthPx / size.width())))));
     QImage image;
     if (!reader.read(&image))
         return {};
+    // It still stands for the whole picture: its logical size is the natural one,
+    // held in fewer, denser pixels.
+    const int held = std::max(image.width(), image.height());
+    const int natural = std::max(size.width(), size.height());
+    if (held > 0 && held < natural)
+        image.setDevicePixelRatio(double(natural) / held);
     return image;
 }
 
-QImage PreviewImages::readFile(const QString &path)
+QImage PreviewImages::readFile(const QString &path, int maxWidthPx)
 {
     QFile file(path);
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kMaxDownloadBytes || !file.open(QIODevice::ReadOnly))
         return {};
-    return decode(file.readAll());
+    return decode(file.readAll(), maxWidthPx);
+}
+
+int PreviewImages::decodeWidth() const
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return m_maxWidth > 0 ? int(std::ceil(m_maxWidth * ratio)) : 0;
 }
 
 QImage PreviewImages::brokenImageIcon(const QColor &color)
@@ -190,7 +213,7 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         const QString key = QStringLiteral("quillory-data:") + QString::number(qHash(source.data), 16) +
                             u':' + QString::number(source.data.size());
         auto it = m_cache.constFind(key);
-        const QImage decoded = it != m_cache.constEnd() ? *it : decode(source.data);
+        const QImage decoded = it != m_cache.constEnd() ? *it : decode(source.data, decodeWidth());
         m_cache.insert(key, decoded);
         if (decoded.isNull())
             insertPlaceholder(cursor, QString(), format);
@@ -201,7 +224,7 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
     case ImageSource::Kind::File: {
         // Files are read again on each build, so an edited picture shows up.
         const QString key = QUrl::fromLocalFile(source.path).toString();
-        const QImage decoded = readFile(source.path);
+        const QImage decoded = readFile(source.path, decodeWidth());
         if (decoded.isNull())
             insertPlaceholder(cursor, QString(), format);
         else
@@ -244,7 +267,7 @@ void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const 
     imageFormat.merge(format);
     imageFormat.setName(key);
     // An HTML "img" may ask for its own size.
-    const QSizeF natural = PreviewDocumentBuilder::requestedSize(image.size(), format);
+    const QSizeF natural = PreviewDocumentBuilder::requestedSize(image.deviceIndependentSize().toSize(), format);
     const QSizeF size = fitted(natural);
     imageFormat.setWidth(size.width());
     imageFormat.setHeight(size.height());
@@ -298,7 +321,7 @@ void PreviewImages::finishFetch(QNetworkReply *reply)
     m_inFlight.remove(key);
     QImage image;
     if (reply->error() == QNetworkReply::NoError)
-        image = decode(reply->readAll());
+        image = decode(reply->readAll(), decodeWidth());
     m_cache.insert(key, image);
 
     bool changed = false;

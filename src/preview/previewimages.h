@@ -72,9 +72,11 @@ public:
     void insertImage(QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format);
 
     // Decodes image bytes with the size check; a null image when they are not an
-    // image or too large.
-    static QImage decode(const QByteArray &bytes);
-    static QImage readFile(const QString &path);
+    // image or too large. A picture wider than `maxWidthPx` device pixels is held
+    // at that width, its device pixel ratio raised so that its logical size stays
+    // the picture's own.
+    static QImage decode(const QByteArray &bytes, int maxWidthPx = 0);
+    static QImage readFile(const QString &path, int maxWidthPx = 0);
 
     // The icon shown before a placeholder's text.
     static QImage brokenImageIcon(const QColor &color);
@@ -91,6 +93,8 @@ private:
     void insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format);
     void fetch(const QUrl &url);
     QSizeF fitted(QSizeF natural) const;
+    // The widest a picture is held at: the widest it is shown, in device pixels.
+    int decodeWidth() const;
     void finishFetch(QNetworkReply *reply);
 
     struct Pending

@@ -171,6 +171,30 @@ private slots:
             QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
     }
 
+    // A picture past Qt's own decoding limit but inside ours shows, held at the
+    // width it is shown at rather than at its full resolution.
+    void largePicturesAreHeldAtTheShownSize()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"big.png"_qs);
+        {
+            QImage big(6000, 6000, QImage::Format_RGB32);
+            big.fill(Qt::darkCyan);
+            QVERIFY(big.save(path, "PNG"));
+        }
+        PreviewView view;
+        view.resize(600, 400);
+        view.setMarkdown(u"![big](big.png)"_qs, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QCOMPARE(imageCount(view), 1);
+        QVERIFY(!documentText(view).contains(u"image not found"_qs));
+        const QImage held =
+            view.document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).value<QImage>();
+        QVERIFY(!held.isNull());
+        QVERIFY2(held.width() <= 600 * qGuiApp->devicePixelRatio(), qPrintable(QString::number(held.width())));
+        QCOMPARE(held.deviceIndependentSize().toSize(), QSize(6000, 6000));
+    }
+
     void htmlImageTakesItsRequestedSize_data()
     {
         QTest::addColumn<QString>("tag");
