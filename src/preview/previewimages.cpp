@@ -148,8 +148,8 @@ QImage PreviewImages::decode(const QByteArray &bytes, int maxWidthPx)
     // A picture is kept at the resolution it is shown at: a photo 6000 pixels
     // across shown 900 wide costs 3 MB, not 140.
     if (maxWidthPx > 0 && size.width() > maxWidthPx)
-        reader.setScaledSize(
-            QSize(maxWidthPx, std::max(1, int(std::lround(double(size.height()) * maxWidthPx / size.width())))));
+        reader.setScaledSize(QSize(
+            maxWidthPx, std::max(1, int(std::lround(double(size.height()) * maxWidthPx / size.width())))));
     QImage image;
     if (!reader.read(&image))
         return {};
@@ -267,7 +267,8 @@ void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const 
     imageFormat.merge(format);
     imageFormat.setName(key);
     // An HTML "img" may ask for its own size.
-    const QSizeF natural = PreviewDocumentBuilder::requestedSize(image.deviceIndependentSize().toSize(), format);
+    const QSizeF natural =
+        PreviewDocumentBuilder::requestedSize(image.deviceIndependentSize().toSize(), format);
     const QSizeF size = fitted(natural);
     imageFormat.setWidth(size.width());
     imageFormat.setHeight(size.height());

@@ -188,10 +188,12 @@ private slots:
         view.finishBuild();
         QCOMPARE(imageCount(view), 1);
         QVERIFY(!documentText(view).contains(u"image not found"_qs));
-        const QImage held =
-            view.document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).value<QImage>();
+        const QImage held = view.document()
+                                ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path))
+                                .value<QImage>();
         QVERIFY(!held.isNull());
-        QVERIFY2(held.width() <= 600 * qGuiApp->devicePixelRatio(), qPrintable(QString::number(held.width())));
+        QVERIFY2(held.width() <= 600 * qGuiApp->devicePixelRatio(),
+                 qPrintable(QString::number(held.width())));
         QCOMPARE(held.deviceIndependentSize().toSize(), QSize(6000, 6000));
     }
 
