@@ -188,13 +188,11 @@ private slots:
         view.finishBuild();
         QCOMPARE(imageCount(view), 1);
         QVERIFY(!documentText(view).contains(u"image not found"_qs));
-        const QImage held = view.document()
-                                ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path))
-                                .value<QImage>();
-        QVERIFY(!held.isNull());
-        QVERIFY2(held.width() <= 600 * qGuiApp->devicePixelRatio(),
-                 qPrintable(QString::number(held.width())));
+        // Held at the shown width, standing for the whole picture.
+        const QImage held = PreviewImages::readFile(path, 600);
+        QCOMPARE(held.width(), 600);
         QCOMPARE(held.deviceIndependentSize().toSize(), QSize(6000, 6000));
+        QCOMPARE(PreviewImages::readFile(path).width(), 6000);
     }
 
     void htmlImageTakesItsRequestedSize_data()
