@@ -158,7 +158,7 @@ QImage PreviewImages::decode(const QByteArray &bytes, int maxWidthPx)
     const int held = std::max(image.width(), image.height());
     const int natural = std::max(size.width(), size.height());
     if (held > 0 && held < natural)
-        image.setDevicePixelRatio(double(natural) / held);
+        image.setDevicePixelRatio(double(held) / natural);
     return image;
 }
 

@@ -73,8 +73,8 @@ public:
 
     // Decodes image bytes with the size check; a null image when they are not an
     // image or too large. A picture wider than `maxWidthPx` device pixels is held
-    // at that width, its device pixel ratio raised so that its logical size stays
-    // the picture's own.
+    // at that width, its device pixel ratio lowered (below 1) so that its logical
+    // size stays the picture's own.
     static QImage decode(const QByteArray &bytes, int maxWidthPx = 0);
     static QImage readFile(const QString &path, int maxWidthPx = 0);
 
