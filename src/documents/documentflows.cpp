@@ -178,6 +178,8 @@ QCoro::Task<> DocumentFlows::openDroppedFile(QString path)
         showError(loaded.leftValue(), m_host.screenWidget());
         co_return;
     }
+    // The file's line breaks and byte-order mark go with it, for its next save.
+    m_session.setFileFormat(loaded.rightValue().format);
     co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
                                 std::nullopt);
     if (!self)

@@ -235,6 +235,14 @@ private slots:
         auto again = start(m_flows->save(DocumentFlows::SaveMode::Save));
         QTRY_VERIFY(again->has_value());
         QCOMPARE(readBytes(file), saved);
+
+        // Dropped on the window after a new document: the file's format, not the new one's.
+        m_session->setFileFormat({});
+        auto dropped = start(m_flows->openDroppedFile(file));
+        QTRY_VERIFY(*dropped);
+        auto third = start(m_flows->save(DocumentFlows::SaveMode::Save));
+        QTRY_VERIFY(third->has_value());
+        QCOMPARE(readBytes(file), saved);
     }
 
     // A file named relative to the folder the application started in is known
