@@ -3,6 +3,7 @@
 
 #include "app/colorscheme.h"
 #include "documents/dialogservice.h"
+#include "documents/progresstask.h"
 #include "editor/documentstate.h"
 
 #include <QCoro/QCoroTask>
@@ -61,6 +62,11 @@ public:
         virtual void scrollPreviewToTop() = 0;
         virtual void restorePreviewScrollOffset(double offset) = 0;
         virtual void scrollToAnchor(const QString &anchor) = 0;
+        // A long task has done `done` of `total` units (total 0: an unknown amount);
+        // the screen shows a progress bar if it goes on for long.
+        virtual void reportProgress(ProgressTask task, qint64 done, qint64 total) = 0;
+        // The task is over (finished, failed or abandoned).
+        virtual void endProgress(ProgressTask task) = 0;
     };
 
     enum class SaveMode { Save, SaveAs };

@@ -635,6 +635,12 @@ void MarkdownEditorScreenState::scrollToAnchor(const QString &anchor)
     m_previewPane->scrollToAnchor(anchor);
 }
 
+void MarkdownEditorScreenState::reportProgress(ProgressTask, qint64, qint64)
+{}
+
+void MarkdownEditorScreenState::endProgress(ProgressTask)
+{}
+
 // ---- Forwards to the parts
 
 CodeEditor *MarkdownEditorScreenState::codeEditor() const

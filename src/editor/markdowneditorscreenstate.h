@@ -189,6 +189,8 @@ private:
     void scrollPreviewToTop() override;
     void restorePreviewScrollOffset(double offset) override;
     void scrollToAnchor(const QString &anchor) override;
+    void reportProgress(ProgressTask task, qint64 done, qint64 total) override;
+    void endProgress(ProgressTask task) override;
 
     // The after-frame step: a queued call that runs after the pending paint.
     template<typename F> void afterNextFrame(F &&step) { QTimer::singleShot(0, this, std::forward<F>(step)); }

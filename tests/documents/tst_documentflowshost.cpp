@@ -70,6 +70,20 @@ public:
     void scrollPreviewToTop() override {}
     void restorePreviewScrollOffset(double) override {}
     void scrollToAnchor(const QString &) override {}
+    void reportProgress(ProgressTask task, qint64 done, qint64 total) override
+    {
+        progress << Progress{task, done, total};
+    }
+    void endProgress(ProgressTask task) override { endedProgress << task; }
+
+    struct Progress
+    {
+        ProgressTask task;
+        qint64 done;
+        qint64 total;
+    };
+    QList<Progress> progress;
+    QList<ProgressTask> endedProgress;
 
 private:
     DocumentSession &m_session;
