@@ -4,12 +4,14 @@
 #include "app/appwindow.h"
 #include "app/markdowneditorapp.h"
 #include "app/themeservice.h"
+#include "app/tracelog.h"
 #include "app/windowsizememory.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
 #include "print/pdfexport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QScreen>
 #include <QStyleFactory>
@@ -64,6 +66,36 @@ void exitAfterFirstPaint(QWidget *window)
 {
     qApp->installEventFilter(new FirstPaintExit(window));
 }
+
+// For the whole-process benchmark: every paint of a widget of the window, and each
+// turn of the event loop that came more than 30 ms late (the window was stalled).
+class PaintTrace : public QObject
+{
+public:
+    explicit PaintTrace(QObject *parent) : QObject(parent)
+    {
+        m_probe.setInterval(5);
+        connect(&m_probe, &QTimer::timeout, this, [this] {
+            const qint64 gap = m_sinceLastTurn.restart();
+            if (gap > 30)
+                tracelog::mark(qPrintable(QStringLiteral("stall:%1").arg(gap)));
+        });
+        m_sinceLastTurn.start();
+        m_probe.start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            tracelog::mark("paint");
+        return false;
+    }
+
+private:
+    QTimer m_probe;
+    QElapsedTimer m_sinceLastTurn;
+};
 
 } // namespace
 
@@ -120,6 +152,7 @@ int runApplication(int argc, char **argv)
     }
 
     tuneMemoryAllocator();
+    tracelog::mark("main");
     // 1-2. The toolkit's binding to the platform and the window manager.
     QApplication app(argc, argv);
     QtPlatform::install();
@@ -157,6 +190,8 @@ int runApplication(int argc, char **argv)
     // For the start-up benchmark: leave as soon as the first frame has been painted.
     if (qEnvironmentVariableIsSet("QUILLORY_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstPaint(&window);
+    if (tracelog::enabled())
+        qApp->installEventFilter(new PaintTrace(&window));
 
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/codeeditor.h"
 
+#include "app/tracelog.h"
 #include "editor/textops.h"
 #include "editor/turnbudget.h"
 
@@ -172,6 +173,7 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     QTextCursor start(document());
     setTextCursor(start);
     verticalScrollBar()->setValue(0);
+    tracelog::mark("editor-filled");
     emit loaded();
     replayQueuedKeys();
 }

@@ -3,6 +3,7 @@
 
 #include "app/appwindow.h"
 #include "app/detachedtask.h"
+#include "app/tracelog.h"
 #include "app/windowsizememory.h"
 #include "documents/documentsession.h"
 #include "documents/externalchangemonitor.h"
@@ -252,6 +253,7 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
                                                      std::optional<QString> savedBaseline)
 {
     QPointer<MarkdownEditorScreenState> self(this);
+    tracelog::mark("document-installed");
     if (history == HistoryMode::Push)
         m_session->history().capture(editorText(), m_session->savedBaseline(), previewScrollOffset());
     // The editor keeps line feeds only; a baseline in the file's own line breaks

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/markdownhighlighter.h"
 
+#include "app/tracelog.h"
 #include "editor/turnbudget.h"
 
 #include <QTextDocument>
@@ -214,6 +215,7 @@ void MarkdownHighlighter::runSlice(qint64 budgetNs)
     if (done) {
         m_dirtyFrom = -1;
         m_forcedTo = -1;
+        tracelog::mark("editor-coloured");
     } else {
         scheduleSlice(false);
     }

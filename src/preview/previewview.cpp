@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewview.h"
 
+#include "app/tracelog.h"
 #include "markdown/markdowndocument.h"
 #include "preview/previewaccessible.h"
 #include "preview/previewimages.h"
@@ -237,6 +238,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
         m_shownBoxes = builder.boxes();
     }
     showDocument(first);
+    tracelog::mark("preview-first-part");
     m_lastSeenScroll = verticalScrollBar()->value();
     restoreScroll();
     if (whole) {
@@ -284,6 +286,7 @@ void PreviewView::showPendingDocument()
     // earlier place waits for a later turn.
     m_restoreTimer.start();
     viewport()->update();
+    tracelog::mark("preview-whole");
     emit buildFinished();
 }
 
@@ -314,6 +317,8 @@ void PreviewView::layoutSomeMore()
     // Asking for a block's place lays the document out up to that block.
     m_laidOutHeight = doc->documentLayout()->blockBoundingRect(block).bottom();
     m_layoutPosition = block.position() + block.length();
+    if (m_layoutPosition >= doc->characterCount() && !isBuilding())
+        tracelog::mark("preview-laid-out");
     const qint64 elapsed = timer.elapsed();
     // Steps grow slowly and stay small: text that lays out fast may be followed by
     // tables that take ten times as long.
