@@ -123,9 +123,16 @@ void CodeEditor::loadText(const QString &text)
         scheduleLoadSlice();
 }
 
+void CodeEditor::setFillPaused(bool paused)
+{
+    m_fillPaused = paused;
+    if (!paused && m_loading)
+        scheduleLoadSlice();
+}
+
 void CodeEditor::scheduleLoadSlice()
 {
-    if (m_loadSliceScheduled)
+    if (m_loadSliceScheduled || m_fillPaused)
         return;
     m_loadSliceScheduled = true;
     QTimer::singleShot(0, this, &CodeEditor::loadSlice);
@@ -140,7 +147,8 @@ void CodeEditor::finishLoading()
 void CodeEditor::loadSlice()
 {
     m_loadSliceScheduled = false;
-    loadSliceWithin(TurnBudget::grant(kLoadBudgetNs));
+    if (!m_fillPaused)
+        loadSliceWithin(TurnBudget::grant(kLoadBudgetNs));
 }
 
 void CodeEditor::loadSliceWithin(qint64 budgetNs)

@@ -38,6 +38,10 @@ public:
     bool hasQueuedKeys() const { return !m_queuedKeys.empty(); }
     // Fills in the rest of a pending load at once (tests and benchmarks).
     void finishLoading();
+    // While paused, a large text waits to be filled in (isLoading() stays true)
+    // until the pause ends or finishLoading() is called: an editor nobody sees
+    // costs neither time nor memory.
+    void setFillPaused(bool paused);
 
     // Folding: a heading folds its section up to the next heading of the same or a
     // higher level; the opening line of a fenced code block folds the block.
@@ -93,6 +97,7 @@ private:
     bool m_wasReadOnly = false;
     bool m_wasCenterOnScroll = false;
     bool m_loadSliceScheduled = false;
+    bool m_fillPaused = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_queuedKeys;
 };
 

@@ -83,6 +83,12 @@ void SourcePane::setChromeColors(const QColor &onSurface, const QColor &selectio
     update();
 }
 
+void SourcePane::setEditMode(bool editMode)
+{
+    m_editMode = editMode;
+    m_editor->setFillPaused(!editMode);
+}
+
 void SourcePane::stopTimers()
 {
     m_previewDebounce->stop();

@@ -35,8 +35,9 @@ public:
     void setDark(bool isDark);
     void setChromeColors(const QColor &onSurface, const QColor &selection, const QColor &outline);
     // Whether the pane is the one the user sees: only then is an insertion typed
-    // text that the overwrite mode corrects.
-    void setEditMode(bool editMode) { m_editMode = editMode; }
+    // text that the overwrite mode corrects, and only then is a large text filled
+    // into the editor (text() does not need it).
+    void setEditMode(bool editMode);
 
     // The editor's whole text, lines joined by line feeds. Cheap: it shares the
     // copy the change tracking keeps (holding on to it makes the next edit copy).

@@ -30,6 +30,9 @@ constexpr int kFirstSliceMs = 30;
 constexpr int kSliceMs = 10;
 // A background layout step aims at this many milliseconds.
 constexpr int kLayoutStepMs = 20;
+// Qt's own layout steps allowed to run on a new or changed document (2000 to 32 000
+// characters).
+constexpr int kOwnLayoutSteps = 4;
 
 } // namespace
 
@@ -126,8 +129,11 @@ void PreviewView::showDocument(QTextDocument *doc)
     doc->documentLayout()->installEventFilter(this);
     m_layoutPosition = 0;
     m_laidOutHeight = 0;
-    connect(doc, &QTextDocument::contentsChange, this,
-            [this](int from, int, int) { m_layoutPosition = std::min(m_layoutPosition, from); });
+    m_ownLayoutSteps = 0;
+    connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int) {
+        m_layoutPosition = std::min(m_layoutPosition, from);
+        m_ownLayoutSteps = 0;
+    });
     discardDocument(old);
 }
 
@@ -299,6 +305,16 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
         const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(watched);
         for (const auto &timer : timers) {
             if (timer.timerId == id && timer.interval > 0) {
+                // Every layout call costs time in proportion to the document's
+                // tables, however little it lays out, and Qt's calls lay out as
+                // much as its step size, which only grows in its own steps (from
+                // 1000 characters, doubling each time). Its first steps run, so
+                // that a call lays out 32 000 characters: at 2000 a document with
+                // thousands of tables took minutes to lay out.
+                if (m_ownLayoutSteps < kOwnLayoutSteps) {
+                    ++m_ownLayoutSteps;
+                    return false;
+                }
                 layoutSomeMore();
                 return true;
             }

@@ -129,6 +129,8 @@ private:
     int m_layoutPosition = 0;
     qreal m_laidOutHeight = 0;
     int m_layoutStepChars = 4000;
+    // Qt's own layout steps run since the document was shown or changed.
+    int m_ownLayoutSteps = 0;
 };
 
 } // namespace quillory

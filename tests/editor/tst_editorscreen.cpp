@@ -529,6 +529,28 @@ private slots:
         QVERIFY(editor()->hasFocus());
     }
 
+    // In view mode a large document waits to be filled into the hidden editor;
+    // its text is whole all the same, and entering edit mode fills it in.
+    void aLargeTextFillsTheEditorOnlyInEditMode()
+    {
+        QVERIFY(m_screen->isPreviewMode());
+        const QString big = QStringLiteral("line of text\n").repeated(200'000);
+        m_screen->updateState(big, std::nullopt, false);
+        QVERIFY(editor()->isLoading());
+        // Many turns of the event loop later, nothing was filled in.
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(editor()->isLoading());
+        QVERIFY(editor()->document()->characterCount() < 1000);
+        QCOMPARE(m_screen->editorText(), big);
+        QCOMPARE(m_screen->documentStats().characters, big.size());
+
+        enterEditMode();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->isLoading(), 30000);
+        QCOMPARE(editor()->document()->characterCount(), big.size() + 1);
+        QCOMPARE(m_screen->editorText(), big);
+    }
+
     // Keys typed while a large text is still filled in wait for it and are never
     // lost; a save right after them writes them.
     void typingWhileALargeTextFillsInIsKept()
