@@ -36,6 +36,16 @@ DocumentFlows::DocumentFlows(Host &host, DocumentSession &session, ExternalChang
 {
     connect(&m_monitor, &ExternalChangeMonitor::changedOnDisk, this,
             [this] { startDetached(answerExternalChange()); });
+    QPointer<DocumentFlows> self(this);
+    m_session.fileService().setReadProgress({[self](qint64 done, qint64 total) {
+                                                 if (self)
+                                                     self->m_host.reportProgress(ProgressTask::Load, done,
+                                                                                 total);
+                                             },
+                                             [self] {
+                                                 if (self)
+                                                     self->m_host.endProgress(ProgressTask::Load);
+                                             }});
 }
 
 DocumentFlows::~DocumentFlows() = default;

@@ -169,7 +169,7 @@ Either<QString> FileService::readText(const QString &path)
     return Right{std::move(text)};
 }
 
-QCoro::Task<Either<FileData>> FileService::readTextInPieces(QString path)
+QCoro::Task<Either<FileData>> FileService::readTextInPieces(QString path, ReadProgress progress)
 {
     using namespace std::chrono_literals;
     // A few milliseconds of work per piece, most of it the system handing out
@@ -180,6 +180,21 @@ QCoro::Task<Either<FileData>> FileService::readTextInPieces(QString path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         co_return Left{cannotRead(path, file.errorString())};
+    // However the read ends, its progress does too.
+    struct EndProgress
+    {
+        const ReadProgress &progress;
+        ~EndProgress()
+        {
+            if (progress.end)
+                progress.end();
+        }
+    } endProgress{progress};
+    const qint64 total = 2 * std::max<qint64>(file.size(), 1);
+    auto report = [&progress, total](qint64 done) {
+        if (progress.report)
+            progress.report(std::min(done, total), total);
+    };
     QByteArray bytes;
     for (;;) {
         const qsizetype had = bytes.size();
@@ -193,6 +208,7 @@ QCoro::Task<Either<FileData>> FileService::readTextInPieces(QString path)
             co_return Left{tooLargeAfterReading(path)};
         if (got == 0)
             break;
+        report(bytes.size());
         co_await QCoro::sleepFor(0ms);
     }
     file.close();
@@ -214,6 +230,7 @@ QCoro::Task<Either<FileData>> FileService::readTextInPieces(QString path)
             co_return Left{notUtf8(path, at + invalidAt)};
         text.append(QString::fromUtf8(piece));
         at = end;
+        report(all.size() + at);
         if (at < all.size())
             co_await QCoro::sleepFor(0ms);
     }
@@ -316,7 +333,7 @@ QCoro::Task<Either<FileData>> FileService::openFile()
     if (!chosen)
         co_return Right{FileData{}};
     const std::shared_ptr<bool> alive = m_alive;
-    auto read = co_await readTextInPieces(*chosen);
+    auto read = co_await readTextInPieces(*chosen, m_readProgress);
     if (!*alive)
         co_return Left{kOpenFailed + QStringLiteral("the window was closed.")};
     if (read.isLeft())
@@ -330,7 +347,7 @@ QCoro::Task<Either<FileData>> FileService::loadFileFromPath(QString path)
     if (!QFileInfo::exists(path))
         co_return Left{QStringLiteral("File not found: ") + path};
     const std::shared_ptr<bool> alive = m_alive;
-    auto read = co_await readTextInPieces(path);
+    auto read = co_await readTextInPieces(path, m_readProgress);
     if (!*alive)
         co_return Left{kOpenFailed + QStringLiteral("the window was closed.")};
     if (read.isLeft())

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,15 @@ public:
     // Parent of the native file dialogs (may be null).
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
 
+    // Told how far a document's read has got (`done` of `total` bytes, counting
+    // reading and decoding each once), and that it is over, however it ended.
+    struct ReadProgress
+    {
+        std::function<void(qint64 done, qint64 total)> report;
+        std::function<void()> end;
+    };
+    void setReadProgress(ReadProgress progress) { m_readProgress = std::move(progress); }
+
     // Open dialog, then read. A cancel is Right with an empty FileData.
     QCoro::Task<Either<FileData>> openFile();
     QCoro::Task<Either<FileData>> loadFileFromPath(QString path);
@@ -57,7 +67,7 @@ public:
     // The same, read, checked and decoded a piece at a time with the event loop
     // turning in between, so a large file does not hold the window while it loads;
     // the answer also carries the file's format.
-    static QCoro::Task<Either<FileData>> readTextInPieces(QString path);
+    static QCoro::Task<Either<FileData>> readTextInPieces(QString path, ReadProgress progress = {});
     // The form of a file's bytes: CR LF when its first line break is one, and
     // whether it starts with a byte-order mark.
     static FileFormat formatOf(QByteArrayView bytes);
@@ -81,6 +91,7 @@ public:
 
 private:
     QWidget *m_dialogParent = nullptr;
+    ReadProgress m_readProgress;
     // Reads wait for the event loop; a read that ends after this service is gone
     // must not touch it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

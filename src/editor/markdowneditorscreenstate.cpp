@@ -11,6 +11,7 @@
 #include "editor/gotolinedialog.h"
 #include "editor/keyboardhook.h"
 #include "editor/messagebar.h"
+#include "editor/progressstrip.h"
 #include "editor/scrollanimator.h"
 #include "editor/sourcepane.h"
 #include "editor/statusbarwidget.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -129,6 +131,12 @@ void MarkdownEditorScreenState::buildLayout()
 
     connect(m_previewPane, &PreviewPane::hasSelectionChanged, m_toolbar,
             &ToolbarWidget::setHasPreviewSelection);
+    // Over the document's top edge, so coming and going moves nothing.
+    m_progress = new ProgressStrip(this);
+    connect(m_previewPane, &PreviewPane::renderProgress, this,
+            [this](qint64 done, qint64 total) { m_progress->report(ProgressTask::Render, done, total); });
+    connect(m_previewPane, &PreviewPane::renderFinished, this,
+            [this] { m_progress->end(ProgressTask::Render); });
     connect(m_previewPane, &PreviewPane::linkActivated, this,
             [this](const QString &href) { startDetached(m_flows->openPreviewLink(href)); });
     connect(m_previewPane, &PreviewPane::findCloseRequested, this,
@@ -228,6 +236,10 @@ void MarkdownEditorScreenState::refreshChrome()
     m_statusBar->setTextColor(m_shownColors.onSurface);
     m_saveIndicator->setTextColor(m_shownColors.onSurface);
     m_sourcePane->setChromeColors(m_shownColors.onSurface, m_shownColors.selection(), m_shownColors.outline);
+    QColor track = m_shownColors.primary;
+    track.setAlpha(60);
+    m_progress->setColors(m_shownColors.primary, track);
+    placeProgressStrip();
 }
 
 void MarkdownEditorScreenState::setPreviewMode(bool previewMode)
@@ -637,11 +649,26 @@ void MarkdownEditorScreenState::scrollToAnchor(const QString &anchor)
     m_previewPane->scrollToAnchor(anchor);
 }
 
-void MarkdownEditorScreenState::reportProgress(ProgressTask, qint64, qint64)
-{}
+void MarkdownEditorScreenState::reportProgress(ProgressTask task, qint64 done, qint64 total)
+{
+    m_progress->report(task, done, total);
+}
 
-void MarkdownEditorScreenState::endProgress(ProgressTask)
-{}
+void MarkdownEditorScreenState::endProgress(ProgressTask task)
+{
+    m_progress->end(task);
+}
+
+void MarkdownEditorScreenState::placeProgressStrip()
+{
+    m_progress->setGeometry(0, m_toolbar->geometry().bottom() + 1, width(), ProgressStrip::kHeight);
+}
+
+void MarkdownEditorScreenState::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeProgressStrip();
+}
 
 // ---- Forwards to the parts
 

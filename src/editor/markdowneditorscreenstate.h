@@ -31,6 +31,7 @@ class DocumentSession;
 class ExternalChangeMonitor;
 class KeyboardHook;
 class MessageBar;
+class ProgressStrip;
 class PreviewFindPanel;
 class PreviewPane;
 class PreviewView;
@@ -144,6 +145,8 @@ public:
     QString messageBarText() const;
     // A shortcut waits for the release of its trigger key.
     bool hasPendingShortcut() const { return bool(m_pendingCommand); }
+    // The progress bar of long work (reading, rendering, printing).
+    ProgressStrip *progressStrip() const { return m_progress; }
 
 signals:
     void previewModeChanged(bool isPreviewMode);
@@ -153,9 +156,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildLayout();
+    // The progress bar lies along the tool bar's lower edge.
+    void placeProgressStrip();
     QWidget *createStatusRow();
     QWidget *createFindPanel();
     // Recomputes tool bar enablement, tool tips, panel visibility and the status row
@@ -219,6 +225,7 @@ private:
     StatusBarWidget *m_statusBar = nullptr;
     SaveIndicator *m_saveIndicator = nullptr;
     MessageBar *m_messageBar = nullptr;
+    ProgressStrip *m_progress = nullptr;
 
     // A command waiting for its trigger key's release.
     std::optional<int> m_pendingKey;

@@ -11,6 +11,7 @@ target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.h ${CMAKE_CURRENT_LIST_DIR}/markdowneditorscreenstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sourcepane.h ${CMAKE_CURRENT_LIST_DIR}/sourcepane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messagebar.h ${CMAKE_CURRENT_LIST_DIR}/messagebar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progressstrip.h ${CMAKE_CURRENT_LIST_DIR}/progressstrip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.h ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeeditor.h ${CMAKE_CURRENT_LIST_DIR}/codeeditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.h ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.cpp

@@ -50,6 +50,8 @@ PreviewPane::PreviewPane(const ColorScheme &scheme, std::function<std::optional<
             [this] { m_contextMenuSelectionText = m_selectionText; });
     connect(m_view, &PreviewView::contextMenuWanted, this, &PreviewPane::showContextMenu);
     connect(m_view, &PreviewView::linkActivated, this, &PreviewPane::linkActivated);
+    connect(m_view, &PreviewView::renderProgress, this, &PreviewPane::renderProgress);
+    connect(m_view, &PreviewView::renderFinished, this, &PreviewPane::renderFinished);
 
     // Ctrl+A in view mode; the shortcut lives and dies with the pane's visibility,
     // and a focused text field keeps its own select-all.

@@ -79,6 +79,9 @@ signals:
     void linkActivated(const QString &href);
     // The find panel's Close.
     void findCloseRequested();
+    // The rendering of a new text: how far it is, and that it is done.
+    void renderProgress(qint64 done, qint64 total);
+    void renderFinished();
 
 private:
     void render();

@@ -20,6 +20,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -223,6 +225,8 @@ void PreviewView::setPreviewStyle(const PreviewStyle &style)
 void PreviewView::setMarkdown(const QString &markdown, const std::optional<QString> &documentFile)
 {
     m_restoreScroll = verticalScrollBar()->value();
+    m_rendering = true;
+    emit renderProgress(0, 0);
     m_sliceTimer.stop();
     m_restoreTimer.stop();
     // The image cursors go before their document leaves for the other thread.
@@ -249,6 +253,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     restoreScroll();
     if (whole) {
         emit buildFinished();
+        scheduleRenderCheck();
         return;
     }
     m_images->resetPending();
@@ -292,6 +297,7 @@ void PreviewView::showPendingDocument()
     // earlier place waits for a later turn.
     m_restoreTimer.start();
     viewport()->update();
+    scheduleRenderCheck();
     tracelog::mark("preview-whole");
     emit buildFinished();
 }
@@ -311,6 +317,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
                 // 1000 characters, doubling each time). Its first steps run, so
                 // that a call lays out 32 000 characters: at 2000 a document with
                 // thousands of tables took minutes to lay out.
+                scheduleRenderCheck();
                 if (m_ownLayoutSteps < kOwnLayoutSteps) {
                     ++m_ownLayoutSteps;
                     return false;
@@ -333,8 +340,6 @@ void PreviewView::layoutSomeMore()
     // Asking for a block's place lays the document out up to that block.
     m_laidOutHeight = doc->documentLayout()->blockBoundingRect(block).bottom();
     m_layoutPosition = block.position() + block.length();
-    if (m_layoutPosition >= doc->characterCount() && !isBuilding())
-        tracelog::mark("preview-laid-out");
     const qint64 elapsed = timer.elapsed();
     // Steps grow slowly and stay small: text that lays out fast may be followed by
     // tables that take ten times as long.
@@ -342,6 +347,37 @@ void PreviewView::layoutSomeMore()
         m_layoutStepChars = std::min(m_layoutStepChars * 3 / 2, 32'000);
     else if (elapsed > kLayoutStepMs)
         m_layoutStepChars = std::max(500, int(m_layoutStepChars * kLayoutStepMs / elapsed));
+}
+
+void PreviewView::scheduleRenderCheck()
+{
+    if (m_renderCheckScheduled || !m_rendering)
+        return;
+    m_renderCheckScheduled = true;
+    QTimer::singleShot(0, this, &PreviewView::checkRender);
+}
+
+void PreviewView::checkRender()
+{
+    m_renderCheckScheduled = false;
+    if (!m_rendering)
+        return;
+    if (isBuilding()) {
+        emit renderProgress(0, 0);
+        return;
+    }
+    // The layout's step timer runs for as long as there is more to lay out.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(layout);
+    const bool laidOut =
+        std::none_of(timers.begin(), timers.end(), [](const auto &t) { return t.interval > 0; });
+    if (laidOut) {
+        m_rendering = false;
+        tracelog::mark("preview-laid-out");
+        emit renderFinished();
+        return;
+    }
+    emit renderProgress(m_layoutPosition, document()->characterCount());
 }
 
 void PreviewView::restoreScroll()

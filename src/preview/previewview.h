@@ -65,6 +65,11 @@ signals:
     void secondaryButtonPressed();
     void contextMenuWanted(const QPoint &globalPos);
     void buildFinished();
+    // The rendering of the current text goes on: `done` of `total` characters laid
+    // out (total 0 while the document is still being built).
+    void renderProgress(qint64 done, qint64 total);
+    // The current text is built and laid out to its end.
+    void renderFinished();
     void shown();
     // The palette the view inherits changed (the theme may have changed).
     void paletteMayHaveChanged();
@@ -101,6 +106,9 @@ private:
     void paintBoxes(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
     void paintListMarkers(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
     void layoutSomeMore();
+    // After a layout step: reports how far the rendering is, or that it is done.
+    void scheduleRenderCheck();
+    void checkRender();
 
     class HighlightLayer;
 
@@ -131,6 +139,8 @@ private:
     int m_layoutStepChars = 4000;
     // Qt's own layout steps run since the document was shown or changed.
     int m_ownLayoutSteps = 0;
+    bool m_renderCheckScheduled = false;
+    bool m_rendering = false;
 };
 
 } // namespace quillory

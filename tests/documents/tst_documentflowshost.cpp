@@ -279,6 +279,39 @@ private slots:
         QCOMPARE(m_session->history().current().file, std::optional<QString>(file));
     }
 
+    // Reading a document reports its progress, growing to the whole, and ends
+    // it, also when the read fails.
+    void readingReportsItsProgress()
+    {
+        const QString file = path(QStringLiteral("big.md"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("words and more words\n").repeated(100'000));
+        f.close();
+        auto opened = start(m_flows->openCommandLineFile(file));
+        QTRY_VERIFY(*opened);
+        QVERIFY(m_host->progress.size() > 2);
+        qint64 last = -1;
+        for (const auto &p : std::as_const(m_host->progress)) {
+            QCOMPARE(p.task, ProgressTask::Load);
+            QCOMPARE(p.total, 2 * f.size());
+            QVERIFY(p.done >= last);
+            last = p.done;
+        }
+        QCOMPARE(last, 2 * f.size());
+        QCOMPARE(m_host->endedProgress, QList<ProgressTask>{ProgressTask::Load});
+
+        // Not UTF-8: the read stops half way and still ends its progress.
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("words and more words\n").repeated(50'000) + "\xff\xfe");
+        f.close();
+        m_host->endedProgress.clear();
+        auto failed = start(m_flows->openCommandLineFile(file));
+        QTRY_VERIFY(*failed);
+        QCOMPARE(m_host->endedProgress, QList<ProgressTask>{ProgressTask::Load});
+        delete theDialog();
+    }
+
     // Quit and the close button store the window size and end the process once
     // leaving is confirmed; after that a close passes at once. The system's exit
     // request only learns the answer.

@@ -2,15 +2,18 @@
 #include "app/appwindow.h"
 #include "editor/codeeditor.h"
 #include "editor/markdowneditorscreenstate.h"
+#include "editor/progressstrip.h"
 #include "editor/sourcepane.h"
 #include "editor/statusbarwidget.h"
 #include "editor/textops.h"
 #include "editor/toolbarwidget.h"
+#include "preview/previewview.h"
 #include "support/testplatform.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -527,6 +530,34 @@ private slots:
         m_screen->toolbar()->button(QStringLiteral("theme"))->click();
         QTest::qWait(20);
         QVERIFY(editor()->hasFocus());
+    }
+
+    // A rendering that takes a while shows the progress bar under the tool bar
+    // until the whole document is laid out; a quick one never shows it.
+    void aSlowRenderingShowsTheProgressBar()
+    {
+        QVERIFY(m_screen->isPreviewMode());
+        ProgressStrip *strip = m_screen->progressStrip();
+        QString big;
+        for (int i = 0; i < 20'000; ++i)
+            big += QStringLiteral("| a%1 | b |\n|---|---|\n| 1 | 2 |\n\n").arg(i);
+        big += QStringLiteral("The last words.\n");
+        m_screen->updateState(big, std::nullopt, false);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), 20000);
+        QCOMPARE(strip->accessibleName(), QStringLiteral("Rendering the document"));
+        QCOMPARE(strip->geometry().top(), m_screen->toolbar()->geometry().bottom() + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->isVisible(), 180000);
+        QVERIFY(
+            m_screen->previewView()->document()->toPlainText().contains(QStringLiteral("The last words.")));
+
+        m_screen->updateState(QStringLiteral("# Short\n\nA few words.\n"), std::nullopt, false);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2 * ProgressStrip::kShowDelayMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QVERIFY(!strip->isVisible());
+        }
+        QVERIFY(!strip->isRunning(ProgressTask::Render));
     }
 
     // In view mode a large document waits to be filled into the hidden editor;
