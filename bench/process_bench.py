@@ -219,6 +219,7 @@ def main():
     print(f"{os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; binary {args.binary}")
     views, edits, backs = {}, {}, {}
     with Session() as session:
+        session.binary = os.path.abspath(args.binary)
         for run in range(args.runs):
             for name, path in docs:
                 label = name if args.runs == 1 else f"{name} #{run + 1}"

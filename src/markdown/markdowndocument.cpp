@@ -90,4 +90,47 @@ std::deque<MarkdownNode> MarkdownDocument::takeNodes()
     return std::exchange(m_nodes, {});
 }
 
+qsizetype MarkdownDocument::openingPartEnd(QStringView markdown, qsizetype atLeast)
+{
+    // The fence that is open: its character and length; none when fenceLength is 0.
+    QChar fenceChar;
+    qsizetype fenceLength = 0;
+    bool previousBlank = false;
+    qsizetype at = 0;
+    while (at < markdown.size()) {
+        qsizetype end = markdown.indexOf(u'\n', at);
+        if (end < 0)
+            end = markdown.size();
+        const QStringView line = markdown.sliced(at, end - at);
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        const bool blank = line.trimmed().isEmpty();
+        const bool indented = indent >= 4 || (!line.isEmpty() && line[0] == u'\t');
+        if (previousBlank && !blank && !indented && fenceLength == 0 && at >= atLeast)
+            return at;
+        if (!blank && indent < 4) {
+            // A fence opens or closes: three or more backticks or tildes.
+            const QStringView rest = line.sliced(indent);
+            const QChar c = rest.isEmpty() ? QChar() : rest[0];
+            if (c == u'`' || c == u'~') {
+                qsizetype run = 0;
+                while (run < rest.size() && rest[run] == c)
+                    ++run;
+                if (run >= 3) {
+                    if (fenceLength == 0) {
+                        fenceChar = c;
+                        fenceLength = run;
+                    } else if (c == fenceChar && run >= fenceLength && rest.sliced(run).trimmed().isEmpty()) {
+                        fenceLength = 0;
+                    }
+                }
+            }
+        }
+        previousBlank = blank && fenceLength == 0;
+        at = end + 1;
+    }
+    return -1;
+}
+
 } // namespace quillory

@@ -24,6 +24,14 @@ class MarkdownDocument
 public:
     explicit MarkdownDocument(std::vector<MarkdownNode> nodes);
     static std::shared_ptr<MarkdownDocument> parseInBackground(const QString &markdown);
+
+    // Where a long document's opening part may end so that, parsed on its own, it
+    // renders as the start of the whole does: the end of the first blank line at
+    // or after `atLeast` that lies outside fenced code and is followed by a line
+    // that is not indented (so no list item or indented code goes on across it).
+    // -1 when there is no such place. Definitions further down (link references,
+    // footnotes) are not known to the part.
+    static qsizetype openingPartEnd(QStringView markdown, qsizetype atLeast);
     // A parse still running is told to stop; its worker frees what it holds.
     ~MarkdownDocument();
 

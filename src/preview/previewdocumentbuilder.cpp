@@ -207,7 +207,7 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
     // of the budget. Later the parser stays ahead, and a slice waits for it at most
     // for what is left of its budget.
     if (m_next >= m_steps.size())
-        planMore(m_steps.empty() ? MarkdownDocument::kWaitForever : budgetMs);
+        planMore(m_steps.empty() && m_waitForFirstNode ? MarkdownDocument::kWaitForever : budgetMs);
     QElapsedTimer timer;
     timer.start();
     if (!m_editOpen) {

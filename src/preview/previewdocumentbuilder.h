@@ -101,6 +101,9 @@ public:
     // scans the document's frames (tables) once at the end instead of after every
     // slice, which grows slow on long documents. Set before start().
     void setOneEdit(bool oneEdit) { m_oneEdit = oneEdit; }
+    // Whether the first slice waits for the parser's first node however long it
+    // takes (the default), or returns when its budget is spent, having built nothing.
+    void setWaitForFirstNode(bool wait) { m_waitForFirstNode = wait; }
     // Hands over the tree (freeing a large one takes a while; the caller may do it
     // elsewhere).
     Nodes releaseNodes();
@@ -196,6 +199,7 @@ private:
     std::vector<Box> m_boxes;
     int m_listDepth = 0;
     bool m_oneEdit = false;
+    bool m_waitForFirstNode = true;
     bool m_editOpen = false;
     // Set while a list item waits for its first block: that block gets this marker.
     QString m_pendingMarker;

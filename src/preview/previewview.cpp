@@ -35,6 +35,9 @@ constexpr int kLayoutStepMs = 20;
 // Qt's own layout steps allowed to run on a new or changed document (2000 to 32 000
 // characters).
 constexpr int kOwnLayoutSteps = 4;
+// Texts longer than this show their opening part (at least this long) first.
+constexpr qsizetype kOpeningPartMinText = 256 * 1024;
+constexpr qsizetype kOpeningPartLength = 32 * 1024;
 
 } // namespace
 
@@ -237,14 +240,23 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     // The tree is made on a worker thread and handed over node by node, so building
     // starts as soon as the parser has read the text.
     const auto nodes = MarkdownDocument::parseInBackground(markdown);
+    // The parser reads the whole text before it hands over the first node, which
+    // takes seconds for a long one: the first screen comes from its opening part,
+    // parsed on its own, and the whole document follows.
+    const qsizetype openingEnd = markdown.size() > kOpeningPartMinText
+                                     ? MarkdownDocument::openingPartEnd(markdown, kOpeningPartLength)
+                                     : -1;
 
     QTextDocument *first = newDocument();
     m_images->setDocument(first);
     bool whole = false;
     {
         PreviewDocumentBuilder builder = makeBuilder(first);
-        builder.start(nodes);
-        whole = builder.buildSome(kFirstSliceMs);
+        if (openingEnd > 0)
+            builder.start(MarkdownDocument::parseInBackground(markdown.first(openingEnd)));
+        else
+            builder.start(nodes);
+        whole = builder.buildSome(kFirstSliceMs) && openingEnd < 0;
         m_shownBoxes = builder.boxes();
     }
     showDocument(first);
@@ -261,6 +273,8 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     m_images->setDocument(m_pending);
     m_builder = std::make_unique<PreviewDocumentBuilder>(makeBuilder(m_pending));
     m_builder->setOneEdit(true);
+    // The window does not wait for the parser: slices build nothing until it is there.
+    m_builder->setWaitForFirstNode(false);
     m_builder->start(nodes);
     m_sliceTimer.start();
 }
@@ -318,6 +332,10 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
                 // that a call lays out 32 000 characters: at 2000 a document with
                 // thousands of tables took minutes to lay out.
                 scheduleRenderCheck();
+                // A new width (or a theme's font) lays the document out again
+                // from its start, and Qt's steps start small again.
+                if (m_layoutPosition >= document()->characterCount() - 1)
+                    restartLayoutSteps();
                 if (m_ownLayoutSteps < kOwnLayoutSteps) {
                     ++m_ownLayoutSteps;
                     return false;
@@ -347,6 +365,13 @@ void PreviewView::layoutSomeMore()
         m_layoutStepChars = std::min(m_layoutStepChars * 3 / 2, 32'000);
     else if (elapsed > kLayoutStepMs)
         m_layoutStepChars = std::max(500, int(m_layoutStepChars * kLayoutStepMs / elapsed));
+}
+
+void PreviewView::restartLayoutSteps()
+{
+    m_layoutPosition = 0;
+    m_laidOutHeight = 0;
+    m_ownLayoutSteps = 0;
 }
 
 void PreviewView::scheduleRenderCheck()
@@ -612,6 +637,8 @@ QRectF PreviewView::boxRect(const PreviewDocumentBuilder::Box &box) const
 void PreviewView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        restartLayoutSteps();
     m_images->setMaxWidth(imageWidthLimit());
     placeHighlightLayer();
 }

@@ -108,6 +108,8 @@ private:
     void layoutSomeMore();
     // After a layout step: reports how far the rendering is, or that it is done.
     void scheduleRenderCheck();
+    // The document is laid out again from its start.
+    void restartLayoutSteps();
     void checkRender();
 
     class HighlightLayer;

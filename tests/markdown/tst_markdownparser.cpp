@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 using namespace quillory;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -70,6 +71,31 @@ class TestMarkdownParser : public QObject
 {
     Q_OBJECT
 private slots:
+    // Where a long document's opening part may end: after a blank line, outside
+    // fenced code, before a line that is not indented.
+    void openingPartEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("atLeast");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("after a paragraph") << u"one\n\ntwo\n"_s << 1 << 5;
+        QTest::newRow("not before atLeast") << u"a\n\nb\n\nc\n"_s << 4 << 6;
+        QTest::newRow("no blank line") << u"a\nb\nc\n"_s << 0 << -1;
+        QTest::newRow("inside a fence") << u"```\na\n\nb\n```\n\nc\n"_s << 1 << 14;
+        QTest::newRow("tilde fence, backticks inside") << u"~~~\n```\n\nx\n~~~\n\ny\n"_s << 1 << 16;
+        QTest::newRow("a longer closing fence closes") << u"```\n\nx\n`````\n\ny\n"_s << 1 << 14;
+        QTest::newRow("indented continuation") << u"- a\n\n    more\n\nnext\n"_s << 1 << 15;
+        QTest::newRow("tab continuation") << u"- a\n\n\tmore\n\nnext\n"_s << 1 << 12;
+        QTest::newRow("blank lines with spaces") << u"a\n  \nb\n"_s << 1 << 5;
+    }
+    void openingPartEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, atLeast);
+        QFETCH(int, expected);
+        QCOMPARE(MarkdownDocument::openingPartEnd(text, atLeast), qsizetype(expected));
+    }
+
     void tree_data()
     {
         QTest::addColumn<QString>("markdown");
