@@ -177,6 +177,7 @@ void PreviewDocumentBuilder::start(Nodes nodes)
     m_next = 0;
     m_planned = 0;
     m_boxes.clear();
+    m_folds.clear();
     m_listDepth = 0;
     m_pendingMarker.clear();
     if (!m_document)
@@ -341,16 +342,19 @@ void PreviewDocumentBuilder::settlePendingItem(Context &context)
         newBlock(context, paragraphFormat(context), m_baseFormat);
 }
 
-void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context)
+void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context,
+                                         const MarkdownNode *skip)
 {
     for (size_t i = 0; i < nodes.size(); ++i) {
+        if (&nodes[i] == skip)
+            continue;
         if (isBlockTag(nodes[i]) || (nodes[i].isText() && context.topLevelText)) {
             buildBlock(nodes[i], context);
             continue;
         }
         // A run of inline content (a tight list item's text) is one paragraph.
         size_t end = i;
-        while (end < nodes.size() && !isBlockTag(nodes[end]))
+        while (end < nodes.size() && !isBlockTag(nodes[end]) && &nodes[end] != skip)
             ++end;
         QTextBlockFormat format = paragraphFormat(context);
         if (!m_pendingMarker.isEmpty())
@@ -418,7 +422,9 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         buildBlocks(node.children, context);
     } else if (tag == u"li") {
         buildBlocks(node.children, context);
-    } else if (tag == u"div" || tag == u"details" || tag == u"dl") {
+    } else if (tag == u"details") {
+        buildDetails(node, context);
+    } else if (tag == u"div" || tag == u"dl") {
         const QString kind = MarkupPalette::alertKind(node.attribute(QStringLiteral("class")));
         if (!kind.isEmpty()) {
             buildAlert(node, kind, context);
@@ -465,6 +471,35 @@ void PreviewDocumentBuilder::buildStyledParagraph(const MarkdownNode &node, Cont
         format.setBottomMargin(2);
     newBlock(context, format, m_baseFormat);
     buildInlines(node.children, derived(m_baseStyle, InlineStyle::Strong));
+}
+
+// A "details" block: its summary first (wherever the source puts it), with room
+// for the marker the view paints, then the rest, which a click on the summary
+// folds away. Without a summary it is a plain block that does not fold.
+void PreviewDocumentBuilder::buildDetails(const MarkdownNode &details, Context &context)
+{
+    Context inner = aligned(context, details);
+    inner.topLevelText = false;
+    const auto summary =
+        std::find_if(details.children.begin(), details.children.end(),
+                     [](const MarkdownNode &child) { return child.is(QLatin1String("summary")); });
+    if (summary == details.children.end()) {
+        buildBlocks(details.children, inner);
+        context.fresh = inner.fresh;
+        return;
+    }
+    QTextBlockFormat format = paragraphFormat(inner);
+    format.setTextIndent(kFoldMarkerWidth);
+    format.setProperty(kFoldProperty, int(m_folds.size()));
+    newBlock(inner, format, m_baseFormat);
+    buildInlines(summary->children, derived(m_baseStyle, InlineStyle::Strong));
+    const size_t fold = m_folds.size();
+    const int summaryBlock = m_cursor.block().blockNumber();
+    m_folds.push_back({summaryBlock, summaryBlock + 1, summaryBlock});
+    buildBlocks(details.children, inner, &*summary);
+    // A block left empty for whatever comes next (after a table) is not the fold's.
+    m_folds[fold].lastBlock = m_cursor.block().blockNumber() - (inner.fresh ? 1 : 0);
+    context.fresh = inner.fresh;
 }
 
 // GitHub's alert: a quote box with a coloured bar, and a first line of the kind's

@@ -58,6 +58,16 @@ public:
     static constexpr qreal kQuotePadding = 8;
     static constexpr qreal kAlertBar = 4; // width of an alert's coloured bar
 
+    // A "details" block: its summary's block and the blocks a click on the summary
+    // hides (firstBlock..lastBlock; none when firstBlock > lastBlock). Folds are in
+    // document order, so a fold holding another comes before it.
+    struct Fold
+    {
+        int summaryBlock;
+        int firstBlock;
+        int lastBlock;
+    };
+
     // Property of a block format: the BoxKind of the innermost box holding it.
     static constexpr int kBoxKindProperty = QTextFormat::UserProperty + 1;
     // Property of the first block of a list item: its marker, "disc", "circle",
@@ -67,6 +77,10 @@ public:
     // asks for in pixels (width, height), when it gives one.
     static constexpr int kImageWidthProperty = QTextFormat::UserProperty + 3;
     static constexpr int kImageHeightProperty = QTextFormat::UserProperty + 4;
+    // Property of the block of a "details" summary: the index of its fold in folds().
+    static constexpr int kFoldProperty = QTextFormat::UserProperty + 5;
+    // Room before a summary's text for its open/folded marker.
+    static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it
     // (one side given: the other keeps the proportions).
     static QSizeF requestedSize(QSizeF natural, const QTextCharFormat &format);
@@ -106,6 +120,7 @@ public:
     Nodes releaseNodes();
 
     const std::vector<Box> &boxes() const { return m_boxes; }
+    const std::vector<Fold> &folds() const { return m_folds; }
 
     // Formats shared with the view (placeholders drawn after the build).
     QTextCharFormat baseCharFormat() const;
@@ -164,7 +179,9 @@ private:
     void planNode(const MarkdownNode &node);
     void planList(const MarkdownNode &list);
     void buildStep(const Step &step);
-    void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context);
+    // Builds `nodes` but `skip` (one of them, or none).
+    void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context,
+                     const MarkdownNode *skip = nullptr);
     void buildBlock(const MarkdownNode &node, Context &context);
     void newBlock(Context &context, QTextBlockFormat blockFormat, const QTextCharFormat &charFormat);
     void buildInlines(const std::vector<MarkdownNode> &nodes, const Styled &style);
@@ -176,6 +193,7 @@ private:
     void buildCode(const MarkdownNode &pre);
     void buildAlert(const MarkdownNode &alert, const QString &kind, Context &context);
     void buildStyledParagraph(const MarkdownNode &node, Context &context);
+    void buildDetails(const MarkdownNode &details, Context &context);
     static Context aligned(const Context &context, const MarkdownNode &node);
     void buildTable(const MarkdownNode &table, Context &context);
     void buildRule(Context &context);
@@ -194,6 +212,7 @@ private:
     size_t m_planned = 0; // top-level nodes planned into steps
     Context m_root;
     std::vector<Box> m_boxes;
+    std::vector<Fold> m_folds;
     int m_listDepth = 0;
     bool m_oneEdit = false;
     bool m_editOpen = false;

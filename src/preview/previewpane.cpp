@@ -50,6 +50,7 @@ PreviewPane::PreviewPane(const ColorScheme &scheme, std::function<std::optional<
             [this] { m_contextMenuSelectionText = m_selectionText; });
     connect(m_view, &PreviewView::contextMenuWanted, this, &PreviewPane::showContextMenu);
     connect(m_view, &PreviewView::linkActivated, this, &PreviewPane::linkActivated);
+    connect(m_view, &PreviewView::foldsChanged, this, &PreviewPane::refreshFind);
 
     // Ctrl+A in view mode; the shortcut lives and dies with the pane's visibility,
     // and a focused text field keeps its own select-all.
@@ -155,6 +156,7 @@ void PreviewPane::scrollToAnchor(QString anchor)
     const QTextBlock block =
         PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
     if (block.isValid()) {
+        m_view->revealBlock(block);
         const qreal top = m_view->blockRect(block).top();
         bar->setValue(qBound(0, qRound(top), bar->maximum()));
         return;
@@ -247,6 +249,7 @@ void PreviewPane::updateFindPanel()
 
 void PreviewPane::clearFind()
 {
+    m_findQuery.clear();
     m_finder.clear();
     setHighlightRects({});
     updateFindPanel();
@@ -270,9 +273,27 @@ void PreviewPane::runFind(const QString &query)
 {
     if (!query.isEmpty())
         m_view->finishBuild();
+    m_findQuery = query;
     m_finder.run(*m_view->document(), query);
     updateFindPanel();
     revealCurrentMatch();
+}
+
+// A fold opened or closed: the matches are those now shown, the place kept.
+void PreviewPane::refreshFind()
+{
+    if (m_findQuery.isEmpty())
+        return;
+    const std::optional<PreviewFinder::Match> current =
+        m_finder.current() ? std::optional(*m_finder.current()) : std::nullopt;
+    m_finder.run(*m_view->document(), m_findQuery);
+    if (current)
+        m_finder.setCurrentFrom(*current);
+    updateFindPanel();
+    const PreviewFinder::Match *match = m_finder.current();
+    const QTextBlock block = match ? paragraphAt(match->paragraphIndex) : QTextBlock();
+    setHighlightRects(block.isValid() ? m_view->rangeRects(block, match->start, match->end)
+                                      : QList<QRectF>());
 }
 
 void PreviewPane::nextMatch()

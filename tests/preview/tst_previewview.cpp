@@ -5,6 +5,7 @@
 #include "preview/previewimages.h"
 #include "preview/previewview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -95,6 +96,35 @@ int imageCount(PreviewView &view, QSize *lastSize = nullptr)
         }
     }
     return count;
+}
+
+QTextBlock blockWithText(PreviewView &view, const QString &text)
+{
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(text))
+            return block;
+    }
+    return {};
+}
+
+// Clicks the middle of the first line of the block holding `text`.
+void clickText(PreviewView &view, const QString &text)
+{
+    const QTextBlock block = blockWithText(view, text);
+    QVERIFY2(block.isValid(), qPrintable(text));
+    const int at = int(block.text().indexOf(text));
+    const QRectF rect = view.rangeRects(block, at, at + int(text.size())).value(0);
+    QVERIFY(!rect.isEmpty());
+    const QPoint point = rect.center().toPoint() -
+                         QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+}
+
+// The block at a document point, as a click there would find it.
+QString textAt(PreviewView &view, QPointF point)
+{
+    const int position = view.document()->documentLayout()->hitTest(point, Qt::ExactHit);
+    return position < 0 ? QString() : view.document()->findBlock(position).text();
 }
 
 } // namespace
@@ -262,6 +292,132 @@ private slots:
         QVERIFY(documentText(view).contains(u"image not found"_qs));
         QVERIFY(documentText(view).contains(u"before"_qs));
         QVERIFY(documentText(view).endsWith(u"after"_qs));
+    }
+
+    // A click on a summary folds its "details": what follows the summary leaves the
+    // layout and what comes after the block moves up; a second click brings it back.
+    void summaryClickFoldsAndOpensDetails_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::newRow("paragraphs and a list")
+            << u"before\n\n<details><summary>Title</summary>\n\nHidden **part**\n\n- item one\n- item two\n\n"
+               "</details>\n\nafter"_qs;
+        QTest::newRow("summary written last")
+            << u"before\n\n<details>\n\nHidden part\n\n```\nitem one\n```\n\n<summary>Title</summary>\n\n"
+               "</details>\n\nafter"_qs;
+        QTest::newRow("in a quote")
+            << u"before\n\n> <details><summary>Title</summary>\n>\n> Hidden part\n>\n> item one\n>\n"
+               "> </details>\n\nafter"_qs;
+        QTest::newRow("a table")
+            << u"before\n\n<details><summary>Title</summary>\n\n| Hidden part | b |\n|---|---|\n"
+               "| item one | 2 |\n\n</details>\n\nafter"_qs;
+        QTest::newRow("one HTML block") << u"before\n\n<details><summary>Title</summary><p>Hidden part</p>"
+                                           "<ul><li>item one</li></ul></details>\n\nafter"_qs;
+    }
+
+    void summaryClickFoldsAndOpensDetails()
+    {
+        QFETCH(QString, markdown);
+        PreviewView view;
+        view.resize(500, 500);
+        view.show();
+        view.setMarkdown(markdown, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.foldCount(), 1);
+        QVERIFY(!view.isFolded(0));
+        const QTextBlock hidden = blockWithText(view, u"Hidden part"_qs);
+        const QTextBlock item = blockWithText(view, u"item one"_qs);
+        const QTextBlock summary = blockWithText(view, u"Title"_qs);
+        QVERIFY(hidden.isValid() && item.isValid());
+        // The summary comes first, whatever the source's order.
+        QVERIFY(summary.blockNumber() < hidden.blockNumber());
+        // A point on the first letter of the part to fold.
+        const QPointF hiddenPlace = view.rangeRects(hidden, 0, 1).value(0).center();
+        const qreal afterTop = view.blockRect(blockWithText(view, u"after"_qs)).top();
+        QCOMPARE(textAt(view, hiddenPlace), hidden.text());
+
+        clickText(view, u"Title"_qs);
+        QVERIFY(view.isFolded(0));
+        QVERIFY(!hidden.isVisible());
+        QVERIFY(!item.isVisible());
+        QVERIFY(blockWithText(view, u"Title"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"before"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"after"_qs).isVisible());
+        const qreal foldedAfterTop = view.blockRect(blockWithText(view, u"after"_qs)).top();
+        QVERIFY2(foldedAfterTop < afterTop - 20, qPrintable(u"%1 %2"_qs.arg(foldedAfterTop).arg(afterTop)));
+        // Nothing of the folded part is where it was, nor anywhere above the text after it.
+        QVERIFY(textAt(view, hiddenPlace) != hidden.text());
+        for (qreal y = 0; y < foldedAfterTop; y += 2) {
+            const QString line = textAt(view, QPointF(hiddenPlace.x(), y));
+            QVERIFY2(!line.contains(u"Hidden"_qs) && !line.contains(u"item one"_qs), qPrintable(line));
+        }
+        // The source text is untouched by folding: the document still holds it.
+        QVERIFY(documentText(view).contains(u"Hidden part"_qs));
+
+        clickText(view, u"Title"_qs);
+        QVERIFY(!view.isFolded(0));
+        QVERIFY(hidden.isVisible());
+        QVERIFY(item.isVisible());
+        QCOMPARE(view.blockRect(blockWithText(view, u"after"_qs)).top(), afterTop);
+        QCOMPARE(textAt(view, hiddenPlace), hidden.text());
+    }
+
+    // Folds nest: opening the outer block keeps an inner one folded. The marker
+    // points at the summary while folded and down while open. A rebuild of the same
+    // file keeps what was folded; another file starts open.
+    void nestedFoldsAndRebuilds()
+    {
+        const QString markdown =
+            u"<details><summary>Outer</summary>\n\nouter text\n\n<details><summary>Inner</summary>\n\n"
+            "inner text\n\n</details>\n\nouter end\n\n</details>\n\nlast"_qs;
+        PreviewView view;
+        view.resize(500, 500);
+        view.show();
+        view.setMarkdown(markdown, u"/tmp/a.md"_qs);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.foldCount(), 2);
+        const QImage open = view.viewport()->grab().toImage();
+
+        clickText(view, u"Inner"_qs);
+        QVERIFY(view.isFolded(1));
+        QVERIFY(!blockWithText(view, u"inner text"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"outer end"_qs).isVisible());
+        // The marker beside "Inner" changed; the one beside "Outer" did not.
+        const QImage innerFolded = view.viewport()->grab().toImage();
+        const auto markerArea = [&view](const QString &text) {
+            const QRectF rect = view.blockRect(blockWithText(view, text));
+            return QRect(int(rect.left()), int(rect.top()), int(PreviewDocumentBuilder::kFoldMarkerWidth) + 2,
+                         int(rect.height()));
+        };
+        QVERIFY(open.copy(markerArea(u"Inner"_qs)) != innerFolded.copy(markerArea(u"Inner"_qs)));
+        QCOMPARE(open.copy(markerArea(u"Outer"_qs)), innerFolded.copy(markerArea(u"Outer"_qs)));
+
+        clickText(view, u"Outer"_qs);
+        QVERIFY(view.isFolded(0));
+        for (const QString &text : {u"outer text"_qs, u"Inner"_qs, u"inner text"_qs, u"outer end"_qs})
+            QVERIFY2(!blockWithText(view, text).isVisible(), qPrintable(text));
+        QVERIFY(blockWithText(view, u"last"_qs).isVisible());
+        clickText(view, u"Outer"_qs);
+        QVERIFY(blockWithText(view, u"outer text"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"outer end"_qs).isVisible());
+        QVERIFY(!blockWithText(view, u"inner text"_qs).isVisible());
+
+        view.setMarkdown(markdown + u" changed"_qs, u"/tmp/a.md"_qs);
+        QVERIFY(view.isFolded(1));
+        QVERIFY(!blockWithText(view, u"inner text"_qs).isVisible());
+        view.setMarkdown(markdown, u"/tmp/b.md"_qs);
+        QVERIFY(!view.isFolded(1));
+        QVERIFY(blockWithText(view, u"inner text"_qs).isVisible());
+
+        // A link in a summary is followed, and does not fold.
+        view.setMarkdown(
+            u"<details><summary>See <a href=\"x.md\">the link</a></summary>\n\nbody\n\n</details>"_qs,
+            std::nullopt);
+        QSignalSpy links(&view, &PreviewView::linkActivated);
+        clickText(view, u"the link"_qs);
+        QCOMPARE(links.size(), 1);
+        QVERIFY(!view.isFolded(0));
+        QVERIFY(blockWithText(view, u"body"_qs).isVisible());
     }
 
     void selectionIsReadableText()
