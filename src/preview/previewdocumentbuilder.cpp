@@ -362,6 +362,7 @@ void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes,
         newBlock(context, format, m_baseFormat);
         for (size_t k = i; k < end; ++k)
             buildInline(nodes[k], m_baseStyle);
+        endInlines();
         i = end - 1;
     }
 }
@@ -397,6 +398,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
             format.setBottomMargin(4);
         newBlock(context, format, m_baseFormat);
         buildInlines(node.children, m_baseStyle);
+        endInlines();
     } else if (tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1] >= QLatin1Char('1') &&
                tag[1] <= QLatin1Char('6')) {
         const int level = tag[1].digitValue();
@@ -407,6 +409,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         const Styled &heading = headingStyle(level);
         newBlock(context, format, heading.format);
         buildInlines(node.children, heading);
+        endInlines();
     } else if (tag == u"pre") {
         buildBox(node, BoxKind::Code, context);
     } else if (tag == u"blockquote") {
@@ -446,6 +449,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         // Unknown block-level element: its content, as a paragraph.
         newBlock(context, paragraphFormat(context), m_baseFormat);
         buildInlines(node.children, m_baseStyle);
+        endInlines();
     }
 }
 
@@ -471,6 +475,7 @@ void PreviewDocumentBuilder::buildStyledParagraph(const MarkdownNode &node, Cont
         format.setBottomMargin(2);
     newBlock(context, format, m_baseFormat);
     buildInlines(node.children, derived(m_baseStyle, InlineStyle::Strong));
+    endInlines();
 }
 
 // A "details" block: its summary first (wherever the source puts it), with room
@@ -492,10 +497,12 @@ void PreviewDocumentBuilder::buildDetails(const MarkdownNode &details, Context &
     format.setTextIndent(kFoldMarkerWidth);
     format.setProperty(kFoldProperty, int(m_folds.size()));
     newBlock(inner, format, m_baseFormat);
-    buildInlines(summary->children, derived(m_baseStyle, InlineStyle::Strong));
-    const size_t fold = m_folds.size();
     const int summaryBlock = m_cursor.block().blockNumber();
-    m_folds.push_back({summaryBlock, summaryBlock + 1, summaryBlock});
+    buildInlines(summary->children, derived(m_baseStyle, InlineStyle::Strong));
+    endInlines();
+    const size_t fold = m_folds.size();
+    const int firstBlock = m_cursor.block().blockNumber() + 1;
+    m_folds.push_back({summaryBlock, firstBlock, firstBlock - 1});
     buildBlocks(details.children, inner, &*summary);
     // A block left empty for whatever comes next (after a table) is not the fold's.
     m_folds[fold].lastBlock = m_cursor.block().blockNumber() - (inner.fresh ? 1 : 0);
@@ -594,10 +601,33 @@ void PreviewDocumentBuilder::buildInlines(const std::vector<MarkdownNode> &nodes
         buildInline(node, style);
 }
 
+void PreviewDocumentBuilder::endInlines()
+{
+    const QTextBlock block = m_cursor.block();
+    if (block.length() > 1 || !block.blockFormat().hasProperty(kPlaceholderRestProperty))
+        return;
+    // The placeholder ends its paragraph: its row takes the paragraph's space below.
+    const qreal below = block.blockFormat().bottomMargin();
+    m_cursor.deletePreviousChar();
+    QTextBlockFormat row = m_cursor.blockFormat();
+    row.setBottomMargin(row.bottomMargin() + below);
+    m_cursor.setBlockFormat(row);
+}
+
 void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharFormat &format)
 {
     if (text.isEmpty())
         return;
+    if (m_cursor.atBlockStart() && text.front().isSpace() &&
+        m_cursor.blockFormat().hasProperty(kPlaceholderRestProperty)) {
+        // The rest of a paragraph after an image placeholder's row starts a line.
+        QStringView rest(text);
+        while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
+            rest = rest.mid(1);
+        if (!rest.isEmpty())
+            insertText(rest.toString(), format);
+        return;
+    }
     bool plain = true;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
@@ -823,6 +853,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
                 m_cursor.setBlockFormat(blockFormat);
             }
             buildInlines(cell.children, cell.tag == u"th" ? head : m_baseStyle);
+            endInlines();
         }
     }
     leaveTable(textTable, context);

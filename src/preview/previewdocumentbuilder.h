@@ -79,6 +79,9 @@ public:
     static constexpr int kImageHeightProperty = QTextFormat::UserProperty + 4;
     // Property of the block of a "details" summary: the index of its fold in folds().
     static constexpr int kFoldProperty = QTextFormat::UserProperty + 5;
+    // Property of the block an image placeholder starts for the rest of its
+    // paragraph: an empty one goes when the paragraph ends.
+    static constexpr int kPlaceholderRestProperty = QTextFormat::UserProperty + 6;
     // Room before a summary's text for its open/folded marker.
     static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it
@@ -187,6 +190,9 @@ private:
     void buildInlines(const std::vector<MarkdownNode> &nodes, const Styled &style);
     void buildInline(const MarkdownNode &node, const Styled &style);
     void insertText(const QString &text, const QTextCharFormat &format);
+    // The inline content of a block is done: an empty block left for the rest of
+    // the paragraph after an image placeholder goes.
+    void endInlines();
     void buildList(const MarkdownNode &list, Context &context, size_t firstItem = 0,
                    size_t endItem = SIZE_MAX);
     void buildBox(const MarkdownNode &node, BoxKind kind, Context &context);

@@ -207,7 +207,7 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
     const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
     switch (source.kind) {
     case ImageSource::Kind::Unavailable:
-        insertPlaceholder(cursor, alt, format);
+        insertPlaceholder(cursor, alt, format, true);
         return;
     case ImageSource::Kind::Data: {
         const QString key = QStringLiteral("quillory-data:") + QString::number(qHash(source.data), 16) +
@@ -216,7 +216,7 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         const QImage decoded = it != m_cache.constEnd() ? *it : decode(source.data, decodeWidth());
         m_cache.insert(key, decoded);
         if (decoded.isNull())
-            insertPlaceholder(cursor, QString(), format);
+            insertPlaceholder(cursor, QString(), format, true);
         else
             insertLoaded(cursor, key, decoded, format);
         return;
@@ -226,7 +226,7 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         const QString key = QUrl::fromLocalFile(source.path).toString();
         const QImage decoded = readFile(source.path, decodeWidth());
         if (decoded.isNull())
-            insertPlaceholder(cursor, QString(), format);
+            insertPlaceholder(cursor, QString(), format, true);
         else
             insertLoaded(cursor, key, decoded, format);
         return;
@@ -236,7 +236,7 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         auto it = m_cache.constFind(key);
         if (it != m_cache.constEnd()) {
             if (it->isNull())
-                insertPlaceholder(cursor, QString(), format);
+                insertPlaceholder(cursor, QString(), format, true);
             else
                 insertLoaded(cursor, key, *it, format);
             return;
@@ -278,11 +278,43 @@ void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const 
     m_placed.push_back({before, natural});
 }
 
-void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format)
+// The placeholder is a row of its own, left-aligned, with a little space above and
+// below: the paragraph's text before it stays in its block and what follows goes
+// on in a block of the paragraph's format (the builder drops that block when the
+// paragraph ends there).
+void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format,
+                                      bool more)
 {
     if (m_document && m_document->resource(QTextDocument::ImageResource, QUrl(kIconName)).isNull())
         m_document->addResource(QTextDocument::ImageResource, QUrl(kIconName),
                                 brokenImageIcon(m_style.placeholderText));
+    const QTextBlockFormat paragraph = cursor.blockFormat();
+    const QTextCharFormat paragraphChars = cursor.block().charFormat();
+    // Only the paragraph's first line carries a list item's marker or a summary's.
+    QTextBlockFormat rest = paragraph;
+    for (int property :
+         {PreviewDocumentBuilder::kListMarkerProperty, PreviewDocumentBuilder::kFoldProperty,
+          int(QTextFormat::BlockMarker), int(QTextFormat::TextIndent), int(QTextFormat::HeadingLevel)})
+        rest.clearProperty(property);
+    rest.setTopMargin(0);
+    QTextBlockFormat row = paragraph;
+    row.setAlignment(Qt::AlignLeft);
+    row.setBottomMargin(kPlaceholderSpace);
+    if (cursor.positionInBlock() > 0) {
+        QTextBlockFormat before = paragraph;
+        before.setBottomMargin(0);
+        before.clearProperty(PreviewDocumentBuilder::kPlaceholderRestProperty);
+        cursor.setBlockFormat(before);
+        row = rest;
+        row.setAlignment(Qt::AlignLeft);
+        row.setTopMargin(kPlaceholderSpace);
+        row.setBottomMargin(kPlaceholderSpace);
+        cursor.insertBlock(row, paragraphChars);
+    } else {
+        row.setTopMargin(paragraph.topMargin() + kPlaceholderSpace);
+        row.clearProperty(PreviewDocumentBuilder::kPlaceholderRestProperty);
+        cursor.setBlockFormat(row);
+    }
     QTextImageFormat icon;
     icon.merge(format);
     icon.setName(kIconName);
@@ -297,6 +329,16 @@ void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, c
     cursor.insertText(QStringLiteral(" "), gap);
     cursor.insertText(alt.isEmpty() ? QStringLiteral("image not found") : alt,
                       PreviewDocumentBuilder::placeholderFormat(format, m_style.placeholderText));
+    if (more || !cursor.atBlockEnd()) {
+        rest.setProperty(PreviewDocumentBuilder::kPlaceholderRestProperty, true);
+        cursor.insertBlock(rest, paragraphChars);
+        // What follows starts its own line.
+        while (cursor.block().text().startsWith(QLatin1Char(' ')))
+            cursor.deleteChar();
+    } else {
+        row.setBottomMargin(paragraph.bottomMargin() + kPlaceholderSpace);
+        cursor.setBlockFormat(row);
+    }
 }
 
 void PreviewImages::fetch(const QUrl &url)
@@ -342,7 +384,7 @@ void PreviewImages::finishFetch(QNetworkReply *reply)
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         if (image.isNull())
-            insertPlaceholder(cursor, QString(), format);
+            insertPlaceholder(cursor, QString(), format, false);
         else
             insertLoaded(cursor, key, image, format);
         cursor.endEditBlock();

@@ -55,6 +55,8 @@ public:
     // file declaring a huge picture cannot exhaust memory.
     static constexpr qint64 kMaxPixels = 40'000'000;
     static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
+    // Space above and below the row of a placeholder.
+    static constexpr qreal kPlaceholderSpace = 4;
 
     explicit PreviewImages(QObject *parent = nullptr);
     ~PreviewImages() override;
@@ -90,7 +92,8 @@ signals:
 private:
     void insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,
                       const QTextCharFormat &format);
-    void insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format);
+    // `more`: the paragraph may go on after it (it is being built).
+    void insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format, bool more);
     void fetch(const QUrl &url);
     QSizeF fitted(QSizeF natural) const;
     // The widest a picture is held at: the widest it is shown, in device pixels.

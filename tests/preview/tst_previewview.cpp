@@ -420,6 +420,87 @@ private slots:
         QVERIFY(blockWithText(view, u"body"_qs).isVisible());
     }
 
+    // An image that cannot be shown is a left-aligned row of its own: the icon and
+    // its text, 4 px below the text before it and 4 px above the text after it,
+    // leaving no empty line when nothing follows.
+    void placeholderSitsOnItsOwnRow_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        // Space between the row and what follows: 4, and the paragraph's own 8
+        // when the placeholder ends it.
+        QTest::addColumn<qreal>("below");
+        QTest::newRow("middle") << u"Before it ![gone](missing.png) after it."_qs << u"Before it"_qs
+                                << u"after it."_qs << qreal(4.0);
+        QTest::newRow("first") << u"![gone](missing.png) after it."_qs << QString() << u"after it."_qs
+                               << qreal(4.0);
+        QTest::newRow("last") << u"Before it ![gone](missing.png)\n\nNext paragraph."_qs << u"Before it"_qs
+                              << u"Next paragraph."_qs << qreal(12.0);
+        QTest::newRow("alone") << u"![gone](missing.png)"_qs << QString() << QString() << qreal(4.0);
+        QTest::newRow("list item") << u"- Before it ![gone](missing.png) *after* it."_qs << u"Before it"_qs
+                                   << u"after it."_qs << qreal(4.0);
+        QTest::newRow("centred html")
+            << u"<p align=\"center\">Before it <img src=\"missing.png\"> after it.</p>"_qs << u"Before it"_qs
+            << u"after it."_qs << qreal(4.0);
+        QTest::newRow("table cell") << u"| a |\n|---|\n| Before it ![gone](missing.png) after it. |"_qs
+                                    << u"Before it"_qs << u"after it."_qs << qreal(4.0);
+    }
+
+    void placeholderSitsOnItsOwnRow()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(qreal, below);
+        QTemporaryDir dir;
+        PreviewView view;
+        view.resize(500, 400);
+        view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        const QTextBlock row = blockWithText(view, u"image not found"_qs);
+        QVERIFY(row.isValid());
+        QCOMPARE(row.text(), QString(QChar::ObjectReplacementCharacter) + u" image not found"_qs);
+        QCOMPARE(row.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        const auto lines = [&view](const QTextBlock &block) {
+            const QList<QRectF> rects = view.rangeRects(block, 0, block.length() - 1);
+            return rects.isEmpty() ? QRectF() : rects.first().united(rects.last());
+        };
+        const QRectF rowRect = lines(row);
+        if (!before.isEmpty()) {
+            QCOMPARE(row.previous().text().trimmed(), before);
+            QCOMPARE(rowRect.top() - lines(row.previous()).bottom(), 4.0);
+        }
+        if (!after.isEmpty()) {
+            QCOMPARE(row.next().text(), after);
+            QCOMPARE(lines(row.next()).top() - rowRect.bottom(), below);
+        } else {
+            QVERIFY(!row.next().isValid());
+        }
+        // No line is left empty: every block holds text, but the ones Qt keeps around a table.
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.text().isEmpty() ||
+                (block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight))
+                continue;
+            QVERIFY2(false, qPrintable(u"empty block %1"_qs.arg(block.blockNumber())));
+        }
+    }
+
+    // A web image that fails after the build leaves its paragraph the same way.
+    void failedWebImagePlaceholderTakesItsOwnRow()
+    {
+        PreviewView view;
+        view.setMarkdown(u"before ![web](http://127.0.0.1:1/x.png) after"_qs, std::nullopt);
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        QVERIFY(changed.wait(5000));
+        const QTextBlock row = blockWithText(view, u"image not found"_qs);
+        QCOMPARE(row.text(), QString(QChar::ObjectReplacementCharacter) + u" image not found"_qs);
+        QCOMPARE(row.previous().text(), u"before "_qs);
+        QCOMPARE(row.next().text(), u"after"_qs);
+        QCOMPARE(row.blockFormat().topMargin(), PreviewImages::kPlaceholderSpace);
+        QCOMPARE(row.blockFormat().bottomMargin(), PreviewImages::kPlaceholderSpace);
+    }
+
     void selectionIsReadableText()
     {
         PreviewView view;
