@@ -127,6 +127,29 @@ QString textAt(PreviewView &view, QPointF point)
     return position < 0 ? QString() : view.document()->findBlock(position).text();
 }
 
+// The pictures the document holds, in document order (placeholders' icons left out).
+QList<QImage> heldImages(PreviewView &view)
+{
+    QList<QImage> images;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat() || format.toImageFormat().name().startsWith(u"quillory-broken"_qs))
+                continue;
+            images << view.document()
+                          ->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                          .value<QImage>();
+        }
+    }
+    return images;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestPreviewView : public QObject
@@ -499,6 +522,115 @@ private slots:
         QCOMPARE(row.next().text(), u"after"_qs);
         QCOMPARE(row.blockFormat().topMargin(), PreviewImages::kPlaceholderSpace);
         QCOMPARE(row.blockFormat().bottomMargin(), PreviewImages::kPlaceholderSpace);
+    }
+
+    // A picture decoded while the view was narrow is decoded again at the wider
+    // width once the width rests (one decode for several steps), never above the
+    // picture's own width.
+    void widerViewDecodesPicturesAgain_data()
+    {
+        QTest::addColumn<bool>("dataUri");
+        QTest::newRow("files") << false;
+        QTest::newRow("data URIs") << true;
+    }
+
+    void widerViewDecodesPicturesAgain()
+    {
+        QFETCH(bool, dataUri);
+        QTemporaryDir dir;
+        const QByteArray big = pngBytes(3000, 1500);
+        const QByteArray small = pngBytes(500, 100);
+        QVERIFY(writeFile(dir.filePath(u"big.png"_qs), big));
+        QVERIFY(writeFile(dir.filePath(u"small.png"_qs), small));
+        const auto source = [dataUri](const QString &name, const QByteArray &bytes) {
+            return dataUri ? u"data:image/png;base64,"_qs + QString::fromLatin1(bytes.toBase64()) : name;
+        };
+        PreviewView view;
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setMarkdown(
+            u"![big](%1)\n\n![small](%2)"_qs.arg(source(u"big.png"_qs, big), source(u"small.png"_qs, small)),
+            dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QList<QImage> held = heldImages(view);
+        QCOMPARE(held.size(), 2);
+        QVERIFY2(held[0].width() <= 400, qPrintable(QString::number(held[0].width())));
+        QVERIFY(held[1].width() <= 400);
+        QCOMPARE(PreviewImages::naturalSize(held[0]), QSize(3000, 1500));
+
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        for (int width : {600, 800, 1000, 1300}) {
+            view.resize(width, 300);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.size(), 1);
+        held = heldImages(view);
+        QVERIFY2(held[0].width() > 1100 && held[0].width() <= 1300,
+                 qPrintable(QString::number(held[0].width())));
+        QCOMPARE(PreviewImages::naturalSize(held[0]), QSize(3000, 1500));
+        QCOMPARE(held[1].size(), QSize(500, 100));
+        // Shown as before: at the view's width, in proportion.
+        QSize shown;
+        imageCount(view, &shown);
+        QCOMPARE(shown, QSize(500, 100));
+
+        // A rebuild at the wide width decodes at that width at once.
+        view.setMarkdown(u"![big](%1)"_qs.arg(source(u"big.png"_qs, big)), dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QVERIFY(heldImages(view).value(0).width() > 1100);
+    }
+
+    // Together the pictures of a document stay within the memory budget: past it
+    // they are held at a lower resolution, still shown, and only a picture that
+    // cannot be read shows the placeholder.
+    void picturesStayWithinTheMemoryBudget()
+    {
+        QTemporaryDir dir;
+        QString markdown;
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(writeFile(dir.filePath(u"p%1.png"_qs.arg(i)), pngBytes(2000, 1500)));
+            markdown += u"![picture %1](p%1.png)\n\n"_qs.arg(i);
+        }
+        QVERIFY(writeFile(dir.filePath(u"broken.png"_qs), QByteArray("\x89PNG not really", 16)));
+        markdown += u"![broken](broken.png)\n"_qs;
+        PreviewView view;
+        view.resize(1000, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // One picture at the shown width takes about 2.8 MB.
+        const qint64 budget = 6 * 1024 * 1024;
+        view.images()->setMemoryBudget(budget);
+        view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QList<QImage> held = heldImages(view);
+        QCOMPARE(held.size(), 10);
+        QCOMPARE(documentText(view).count(u"image not found"_qs), 1);
+        const auto total = [](const QList<QImage> &images) {
+            qint64 bytes = 0;
+            for (const QImage &image : images)
+                bytes += image.sizeInBytes();
+            return bytes;
+        };
+        QVERIFY2(total(held) <= budget, qPrintable(QString::number(total(held))));
+        QCOMPARE(view.images()->heldBytes(), total(held));
+        QVERIFY(held[0].width() > 900);
+        QVERIFY(held[9].width() < held[0].width());
+        for (const QImage &image : held) {
+            QCOMPARE(PreviewImages::naturalSize(image), QSize(2000, 1500));
+        }
+
+        // A larger budget and a wider view: every picture gets sharper, within it.
+        const qint64 larger = 64 * 1024 * 1024;
+        view.images()->setMemoryBudget(larger);
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        view.resize(1600, 400);
+        QVERIFY(changed.wait(5000));
+        const QList<QImage> wider = heldImages(view);
+        QVERIFY2(total(wider) <= larger, qPrintable(QString::number(total(wider))));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(wider[i].width() > held[i].width(), qPrintable(QString::number(i)));
     }
 
     void selectionIsReadableText()
