@@ -315,6 +315,7 @@ public:
             }
         }
         if (!m_footnotes.children.empty()) {
+            addBackLinks();
             MarkdownNode section = MarkdownNode::makeElement(QStringLiteral("section"));
             section.attributes.append({QStringLiteral("class"), QStringLiteral("footnotes")});
             section.children.push_back(std::move(m_footnotes));
@@ -718,6 +719,31 @@ private:
         for (MarkdownNode *element : open) {
             m_stack.push_back({element, owner, 1, true});
             ++m_depth;
+        }
+    }
+
+    // Each footnote ends with a link back to its (first) reference, "↩", in its
+    // last paragraph or in one of its own.
+    void addBackLinks()
+    {
+        for (size_t i = 0; i < m_footnotes.children.size(); ++i) {
+            MarkdownNode back = MarkdownNode::makeElement(QStringLiteral("a"));
+            back.attributes.append({QStringLiteral("href"), QStringLiteral("#fnref-%1").arg(i + 1)});
+            back.attributes.append({QStringLiteral("class"), QStringLiteral("footnote-backref")});
+            back.children.push_back(MarkdownNode::makeText(QString(QChar(0x21A9))));
+            MarkdownNode &item = m_footnotes.children[i];
+            if (!item.children.empty() && item.children.back().is(QLatin1String("p"))) {
+                std::vector<MarkdownNode> &inlines = item.children.back().children;
+                if (!inlines.empty() && inlines.back().isText())
+                    inlines.back().text += QLatin1Char(' ');
+                else
+                    inlines.push_back(MarkdownNode::makeText(QStringLiteral(" ")));
+                inlines.push_back(std::move(back));
+            } else {
+                MarkdownNode paragraph = MarkdownNode::makeElement(QStringLiteral("p"));
+                paragraph.children.push_back(std::move(back));
+                item.children.push_back(std::move(paragraph));
+            }
         }
     }
 

@@ -180,6 +180,7 @@ void PreviewDocumentBuilder::start(Nodes nodes)
     m_folds.clear();
     m_listDepth = 0;
     m_pendingMarker.clear();
+    m_pendingId.clear();
     if (!m_document)
         return;
     m_document->clear();
@@ -324,6 +325,10 @@ void PreviewDocumentBuilder::newBlock(Context &context, QTextBlockFormat blockFo
         // The first block of a list item carries the item's marker.
         blockFormat.setProperty(kListMarkerProperty, m_pendingMarker);
         m_pendingMarker.clear();
+    }
+    if (!m_pendingId.isEmpty()) {
+        blockFormat.setProperty(kAnchorIdProperty, m_pendingId);
+        m_pendingId.clear();
     }
     if (context.fresh) {
         m_cursor.setBlockFormat(blockFormat);
@@ -679,6 +684,8 @@ void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled 
         const QString title = node.attribute(QStringLiteral("title"));
         if (!title.isEmpty())
             link.format.setToolTip(title);
+        if (const QString id = node.attribute(QStringLiteral("id")); !id.isEmpty())
+            link.format.setAnchorNames({id});
         buildInlines(node.children, link);
     } else if (tag == u"br") {
         m_cursor.insertText(QString(kLineSeparator), style.format);
@@ -744,6 +751,7 @@ void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &contex
         if (i < firstItem)
             continue;
         m_pendingMarker = bullet.isEmpty() ? QString::number(itemNumber) + QLatin1Char('.') : bullet;
+        m_pendingId = item.attribute(QStringLiteral("id"));
         buildBlocks(item.children, itemContext);
         settlePendingItem(itemContext); // an empty item still shows its marker
     }

@@ -82,6 +82,9 @@ public:
     // Property of the block an image placeholder starts for the rest of its
     // paragraph: an empty one goes when the paragraph ends.
     static constexpr int kPlaceholderRestProperty = QTextFormat::UserProperty + 6;
+    // Property of the first block of an element with an "id" (a footnote): the id.
+    // An inline element's id (a footnote reference) is an anchor name of its text.
+    static constexpr int kAnchorIdProperty = QTextFormat::UserProperty + 7;
     // Room before a summary's text for its open/folded marker.
     static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it
@@ -224,6 +227,8 @@ private:
     bool m_editOpen = false;
     // Set while a list item waits for its first block: that block gets this marker.
     QString m_pendingMarker;
+    // The same for the id of a list item (a footnote).
+    QString m_pendingId;
     // Formats reused for every run of text and every block: equal formats are looked
     // up by value in the document, and a shared copy keeps that cheap.
     QTextCharFormat m_baseFormat;

@@ -6,6 +6,7 @@
 #include "preview/previewstyle.h"
 #include "preview/previewview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -153,12 +154,30 @@ void PreviewPane::scrollToAnchor(QString anchor)
         return;
     anchor = anchor.toLower();
     m_view->finishBuild();
+    // Finding the place lays the document out up to it; the scroll bar learns the
+    // new height only later, so its range grows to the place now.
+    const auto scrollTo = [this, bar](qreal y) {
+        const qreal laidOut =
+            m_view->document()->documentLayout()->documentSize().height() - m_view->viewport()->height();
+        const int target = std::clamp(qRound(y), 0, std::max(bar->maximum(), qRound(laidOut)));
+        bar->setMaximum(std::max(bar->maximum(), target));
+        bar->setValue(target);
+    };
     const QTextBlock block =
         PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
     if (block.isValid()) {
         m_view->revealBlock(block);
-        const qreal top = m_view->blockRect(block).top();
-        bar->setValue(qBound(0, qRound(top), bar->maximum()));
+        scrollTo(m_view->blockRect(block).top());
+        return;
+    }
+    // A footnote, or the reference a footnote leads back to: its line.
+    if (const auto place = PreviewLinks::findIdAnchor(m_view->document(), anchor); place.block.isValid()) {
+        m_view->revealBlock(place.block);
+        const QRectF line = m_view
+                                ->rangeRects(place.block, place.position - place.block.position(),
+                                             place.position - place.block.position() + 1)
+                                .value(0, m_view->blockRect(place.block));
+        scrollTo(line.top());
         return;
     }
     scrollToAnchorProportional(anchor);

@@ -367,6 +367,48 @@ private slots:
         QVERIFY(m_screen->previewScrollBar()->value() > 0);
     }
 
+    // A footnote reference leads to its footnote and the footnote's "↩" leads back,
+    // also from a paragraph that holds inline HTML.
+    void footnotesLeadThereAndBack_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::newRow("markdown") << u"Press the key[^k] now."_qs;
+        QTest::newRow("inline html") << u"Press <kbd>Q</kbd>[^k] now."_qs;
+    }
+
+    void footnotesLeadThereAndBack()
+    {
+        QFETCH(QString, paragraph);
+        QString text = u"# Top\n\n"_qs;
+        for (int i = 0; i < 30; ++i)
+            text += u"Filler paragraph before.\n\n"_qs;
+        text += paragraph + u"\n\n"_qs;
+        for (int i = 0; i < 60; ++i)
+            text += u"Filler paragraph after.\n\n"_qs;
+        text += u"[^k]: The note.\n"_qs;
+        m_screen->updateState(text, std::nullopt, false);
+        PreviewView *view = m_screen->previewView();
+        QTRY_VERIFY(view->document()->toPlainText().contains(u"The note."_qs));
+        QScrollBar *bar = m_screen->previewScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const auto shown = [view, bar](const QString &start) {
+            QTextBlock block = view->document()->begin();
+            while (block.isValid() && !block.text().startsWith(start))
+                block = block.next();
+            const QRectF rect = view->blockRect(block);
+            return block.isValid() && rect.top() >= bar->value() &&
+                   rect.bottom() <= bar->value() + view->viewport()->height();
+        };
+        QVERIFY(!shown(u"Press"_qs));
+        QVERIFY(!shown(u"The note."_qs));
+        m_screen->openPreviewLink(u"#fn-1"_qs);
+        QTRY_VERIFY(shown(u"The note."_qs));
+        QVERIFY(!shown(u"Press"_qs));
+        m_screen->openPreviewLink(u"#fnref-1"_qs);
+        QTRY_VERIFY(shown(u"Press"_qs));
+        QVERIFY(!shown(u"The note."_qs));
+    }
+
     void anchorsWithoutHeadingDoNothing()
     {
         m_screen->openPreviewLink(u"#welcome-to-quillory"_qs);
