@@ -57,11 +57,11 @@ PreviewDocumentBuilder::PreviewDocumentBuilder(QTextDocument *document, PreviewS
     m_codeBlockFormat = monospace(m_baseFormat);
     // A cell's format is also the char format of its first block: it carries the
     // body font too.
-    m_tableCellFormat.setLeftPadding(12);
-    m_tableCellFormat.setRightPadding(12);
-    m_tableCellFormat.setTopPadding(8);
-    m_tableCellFormat.setBottomPadding(8);
-    m_tableCellFormat.setBottomBorder(0.5);
+    m_tableCellFormat.setLeftPadding(kCellPaddingX);
+    m_tableCellFormat.setRightPadding(kCellPaddingX);
+    m_tableCellFormat.setTopPadding(kCellPaddingY);
+    m_tableCellFormat.setBottomPadding(kCellPaddingY);
+    m_tableCellFormat.setBottomBorder(kCellRule);
     m_tableCellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     m_tableCellFormat.setBottomBorderBrush(Qt::black);
     m_tableCellFormat.merge(m_baseFormat);
@@ -831,7 +831,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
     format.setCellSpacing(0);
     format.setCellPadding(0);
     format.setMargin(0);
-    format.setBottomMargin(8);
+    format.setBottomMargin(kTableSpaceBelow);
     format.setLeftMargin(context.left + context.indent * m_document->indentWidth());
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     format.setColumnWidthConstraints(

@@ -57,6 +57,11 @@ public:
     static constexpr qreal kCodePaddingY = 10;
     static constexpr qreal kQuotePadding = 8;
     static constexpr qreal kAlertBar = 4; // width of an alert's coloured bar
+    // A table cell's padding and the rule under its row; the space below a table.
+    static constexpr qreal kCellPaddingX = 12;
+    static constexpr qreal kCellPaddingY = 8;
+    static constexpr qreal kCellRule = 0.5;
+    static constexpr qreal kTableSpaceBelow = 8;
 
     // A "details" block: its summary's block and the blocks a click on the summary
     // hides (firstBlock..lastBlock; none when firstBlock > lastBlock). Folds are in

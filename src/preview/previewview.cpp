@@ -616,10 +616,39 @@ void PreviewView::applyFolds()
     }
     if (from < 0)
         return;
+    collapseFoldedTables(from, to);
     doc->markContentsDirty(from, to - from);
     m_layoutPosition = std::min(m_layoutPosition, from);
     viewport()->update();
     emit foldsChanged();
+}
+
+void PreviewView::collapseFoldedTables(int from, int to)
+{
+    constexpr int kCollapsed = QTextFormat::UserProperty + 100;
+    for (QTextFrame *frame : document()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || table->lastPosition() < from || table->firstPosition() > to)
+            continue;
+        const bool hidden = !document()->findBlock(table->firstPosition()).isVisible();
+        QTextTableFormat format = table->format();
+        if (format.boolProperty(kCollapsed) == hidden)
+            continue;
+        format.setProperty(kCollapsed, hidden);
+        format.setBottomMargin(hidden ? 0 : PreviewDocumentBuilder::kTableSpaceBelow);
+        table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                const qreal padding = hidden ? 0 : PreviewDocumentBuilder::kCellPaddingY;
+                cellFormat.setTopPadding(padding);
+                cellFormat.setBottomPadding(padding);
+                cellFormat.setBottomBorder(hidden ? 0 : PreviewDocumentBuilder::kCellRule);
+                cell.setFormat(cellFormat);
+            }
+        }
+    }
 }
 
 bool PreviewView::toggleFoldAt(QPoint point)

@@ -115,6 +115,9 @@ private:
     void paintListMarkers(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
     void layoutSomeMore();
     void applyFolds();
+    // Tables whose text is folded away take no room (their padding and rules go),
+    // and get them back when it shows again.
+    void collapseFoldedTables(int from, int to);
     // Folds or opens the "details" whose summary is at `point` (viewport
     // coordinates). False when no summary is there.
     bool toggleFoldAt(QPoint point);

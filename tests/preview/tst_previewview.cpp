@@ -368,6 +368,12 @@ private slots:
         QVERIFY(blockWithText(view, u"after"_qs).isVisible());
         const qreal foldedAfterTop = view.blockRect(blockWithText(view, u"after"_qs)).top();
         QVERIFY2(foldedAfterTop < afterTop - 20, qPrintable(u"%1 %2"_qs.arg(foldedAfterTop).arg(afterTop)));
+        // Nothing of the folded part takes room, a table's padding and rules neither.
+        const QList<QRectF> summaryLine = view.rangeRects(summary, 0, 1);
+        QVERIFY(!summaryLine.isEmpty());
+        const qreal afterLine = view.rangeRects(blockWithText(view, u"after"_qs), 0, 1).value(0).top();
+        QVERIFY2(afterLine - summaryLine.first().bottom() <= 2 * PreviewStyle::kBodySize,
+                 qPrintable(QString::number(afterLine - summaryLine.first().bottom())));
         // Nothing of the folded part is where it was, nor anywhere above the text after it.
         QVERIFY(textAt(view, hiddenPlace) != hidden.text());
         for (qreal y = 0; y < foldedAfterTop; y += 2) {
