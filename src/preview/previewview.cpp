@@ -385,7 +385,32 @@ std::optional<QString> PreviewView::selectionText() const
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return std::nullopt;
-    return PreviewDocumentBuilder::readableText(cursor.selection().toPlainText());
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    bool folded = false;
+    if (std::find(m_folded.begin(), m_folded.end(), true) != m_folded.end()) {
+        for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            if (!block.isVisible()) {
+                folded = true;
+                break;
+            }
+        }
+    }
+    if (!folded)
+        return PreviewDocumentBuilder::readableText(cursor.selection().toPlainText());
+    // Folded text is not copied: the shown blocks' part of the selection, a line each.
+    QStringList lines;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        QTextCursor piece(document());
+        piece.setPosition(std::max(start, block.position()));
+        piece.setPosition(std::min(end, block.position() + block.length() - 1), QTextCursor::KeepAnchor);
+        lines << piece.selection().toPlainText();
+    }
+    return PreviewDocumentBuilder::readableText(lines.join(QLatin1Char('\n')));
 }
 
 QRectF PreviewView::blockRect(const QTextBlock &block) const
@@ -620,6 +645,8 @@ void PreviewView::applyFolds()
     doc->markContentsDirty(from, to - from);
     m_layoutPosition = std::min(m_layoutPosition, from);
     viewport()->update();
+    if (textCursor().hasSelection())
+        emit selectionTextChanged(selectionText());
     emit foldsChanged();
 }
 

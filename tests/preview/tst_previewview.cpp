@@ -382,12 +382,22 @@ private slots:
         }
         // The source text is untouched by folding: the document still holds it.
         QVERIFY(documentText(view).contains(u"Hidden part"_qs));
+        // What is copied is what is shown.
+        view.selectAll();
+        const QString copied = view.selectionText().value_or(QString());
+        QVERIFY2(copied.startsWith(u"before\nTitle"_qs) && copied.endsWith(u"after"_qs), qPrintable(copied));
+        QVERIFY2(!copied.contains(u"Hidden"_qs) && !copied.contains(u"item one"_qs), qPrintable(copied));
+        QTextCursor none = view.textCursor();
+        none.clearSelection();
+        view.setTextCursor(none);
 
         clickText(view, u"Title"_qs);
         QVERIFY(!view.isFolded(0));
         QVERIFY(hidden.isVisible());
         QVERIFY(item.isVisible());
         QCOMPARE(view.blockRect(blockWithText(view, u"after"_qs)).top(), afterTop);
+        view.selectAll();
+        QVERIFY(view.selectionText().value_or(QString()).contains(u"Hidden part"_qs));
         QCOMPARE(textAt(view, hiddenPlace), hidden.text());
     }
 
