@@ -33,7 +33,9 @@ namespace quillory {
 //             (href "#fn-<label>", id "fnref-<label>") holding the footnote's number
 //   "section" the footnotes, at the end of the document: attribute "class" =
 //             "footnotes", one child "ol" whose "li" items (id "fn-<label>") hold the
-//             definitions in number order
+//             definitions in number order, each ending with its way back: an "a"
+//             (href "#fnref-<label>", class "footnote-backref") holding "↩", in the
+//             item's last "p" after a space, or in a "p" of its own
 //
 // Items of a tight list hold their inline content directly (no "p"), as HTML
 // renders them. Soft line breaks are "\n" inside text nodes; hard breaks are "br".

@@ -5,6 +5,8 @@
 #include "markdown/emojishortcodes.h"
 #include "markdown/htmlfragment.h"
 
+#include <QRandomGenerator>
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -103,7 +105,10 @@ bool hasInlineHtml(cmark_node *node)
 
 // The inline content of a paragraph as HTML, so that tags split over several
 // inline nodes ("<kbd>", text, "</kbd>") reach the HTML parser as one piece.
-void inlineHtml(cmark_node *parent, QByteArray &out)
+// Footnote references carry `refMark` as their link's title: the HTML parser keeps
+// no "id" or "class", and the mark tells them from look-alikes written in the
+// document (see markFootnoteRefs).
+void inlineHtml(cmark_node *parent, QByteArray &out, const QByteArray &refMark)
 {
     for (cmark_node *node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
         switch (cmark_node_get_type(node)) {
@@ -126,12 +131,12 @@ void inlineHtml(cmark_node *parent, QByteArray &out)
             break;
         case CMARK_NODE_EMPH:
             out += "<em>";
-            inlineHtml(node, out);
+            inlineHtml(node, out, refMark);
             out += "</em>";
             break;
         case CMARK_NODE_STRONG:
             out += "<strong>";
-            inlineHtml(node, out);
+            inlineHtml(node, out, refMark);
             out += "</strong>";
             break;
         case CMARK_NODE_LINK:
@@ -144,7 +149,7 @@ void inlineHtml(cmark_node *parent, QByteArray &out)
                 out += '"';
             }
             out += '>';
-            inlineHtml(node, out);
+            inlineHtml(node, out, refMark);
             out += "</a>";
             break;
         case CMARK_NODE_IMAGE:
@@ -156,20 +161,42 @@ void inlineHtml(cmark_node *parent, QByteArray &out)
             break;
         case CMARK_NODE_FOOTNOTE_REFERENCE: {
             const QByteArray number = cmark_node_get_literal(node);
-            out += "<sup><a href=\"#fn-" + number + "\">" + number + "</a></sup>";
+            out += "<sup><a href=\"#fn-" + number + "\" title=\"" + refMark + "\">" + number + "</a></sup>";
             break;
         }
         default:
             if (isType(node, "strikethrough")) {
                 out += "<del>";
-                inlineHtml(node, out);
+                inlineHtml(node, out, refMark);
                 out += "</del>";
             } else if (cmark_node_first_child(node)) {
-                inlineHtml(node, out);
+                inlineHtml(node, out, refMark);
             } else {
                 appendEscaped(out, cmark_node_get_literal(node));
             }
         }
+    }
+}
+
+// Gives the footnote references that came through the HTML parser (their link's
+// title is `refMark`) the "id" and "class" a reference made from Markdown has.
+void markFootnoteRefs(std::vector<MarkdownNode> &nodes, const QString &refMark, MarkdownNode *parent)
+{
+    for (MarkdownNode &node : nodes) {
+        if (!node.isElement())
+            continue;
+        if (node.tag == u"a") {
+            for (auto &[name, value] : node.attributes) {
+                if (name != u"title" || value != refMark)
+                    continue;
+                name = QStringLiteral("id");
+                value = QStringLiteral("fnref-") + node.textContent();
+                if (parent && parent->is(QLatin1String("sup")) && parent->attributes.isEmpty())
+                    parent->attributes.append({QStringLiteral("class"), QStringLiteral("footnote-ref")});
+                break;
+            }
+        }
+        markFootnoteRefs(node.children, refMark, &node);
     }
 }
 
@@ -288,6 +315,7 @@ public:
             }
         }
         if (!m_footnotes.children.empty()) {
+            addBackLinks();
             MarkdownNode section = MarkdownNode::makeElement(QStringLiteral("section"));
             section.attributes.append({QStringLiteral("class"), QStringLiteral("footnotes")});
             section.children.push_back(std::move(m_footnotes));
@@ -638,12 +666,18 @@ private:
     {
         if (!hasInlineHtml(node))
             return;
+        if (m_refMark.isEmpty()) {
+            // Unguessable, so no text in the document can pass for it.
+            m_refMark = QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                        QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        }
         QByteArray html;
-        inlineHtml(node, html);
+        inlineHtml(node, html, m_refMark);
         if (HtmlFragment::isTooDeep(html))
             return;
         std::vector<MarkdownNode> nodes;
         HtmlFragment::append(html, nodes, m_depth, false);
+        markFootnoteRefs(nodes, QString::fromLatin1(m_refMark), nullptr);
         for (MarkdownNode &child : nodes) {
             if (child.isText())
                 appendText(child.text);
@@ -688,6 +722,31 @@ private:
         }
     }
 
+    // Each footnote ends with a link back to its (first) reference, "↩", in its
+    // last paragraph or in one of its own.
+    void addBackLinks()
+    {
+        for (size_t i = 0; i < m_footnotes.children.size(); ++i) {
+            MarkdownNode back = MarkdownNode::makeElement(QStringLiteral("a"));
+            back.attributes.append({QStringLiteral("href"), QStringLiteral("#fnref-%1").arg(i + 1)});
+            back.attributes.append({QStringLiteral("class"), QStringLiteral("footnote-backref")});
+            back.children.push_back(MarkdownNode::makeText(QString(QChar(0x21A9))));
+            MarkdownNode &item = m_footnotes.children[i];
+            if (!item.children.empty() && item.children.back().is(QLatin1String("p"))) {
+                std::vector<MarkdownNode> &inlines = item.children.back().children;
+                if (!inlines.empty() && inlines.back().isText())
+                    inlines.back().text += QLatin1Char(' ');
+                else
+                    inlines.push_back(MarkdownNode::makeText(QStringLiteral(" ")));
+                inlines.push_back(std::move(back));
+            } else {
+                MarkdownNode paragraph = MarkdownNode::makeElement(QStringLiteral("p"));
+                paragraph.children.push_back(std::move(back));
+                item.children.push_back(std::move(paragraph));
+            }
+        }
+    }
+
     void openRow(cmark_node *owner, bool header)
     {
         m_inHeaderRow = header;
@@ -696,6 +755,7 @@ private:
     }
 
     std::vector<Open> m_stack;
+    QByteArray m_refMark;
     MarkdownNode m_footnotes = MarkdownNode::makeElement(QStringLiteral("ol"));
     std::vector<uint8_t> m_alignments;
     cmark_node *m_table = nullptr;

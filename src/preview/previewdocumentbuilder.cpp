@@ -57,11 +57,11 @@ PreviewDocumentBuilder::PreviewDocumentBuilder(QTextDocument *document, PreviewS
     m_codeBlockFormat = monospace(m_baseFormat);
     // A cell's format is also the char format of its first block: it carries the
     // body font too.
-    m_tableCellFormat.setLeftPadding(12);
-    m_tableCellFormat.setRightPadding(12);
-    m_tableCellFormat.setTopPadding(8);
-    m_tableCellFormat.setBottomPadding(8);
-    m_tableCellFormat.setBottomBorder(0.5);
+    m_tableCellFormat.setLeftPadding(kCellPaddingX);
+    m_tableCellFormat.setRightPadding(kCellPaddingX);
+    m_tableCellFormat.setTopPadding(kCellPaddingY);
+    m_tableCellFormat.setBottomPadding(kCellPaddingY);
+    m_tableCellFormat.setBottomBorder(kCellRule);
     m_tableCellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     m_tableCellFormat.setBottomBorderBrush(Qt::black);
     m_tableCellFormat.merge(m_baseFormat);
@@ -177,8 +177,10 @@ void PreviewDocumentBuilder::start(Nodes nodes)
     m_next = 0;
     m_planned = 0;
     m_boxes.clear();
+    m_folds.clear();
     m_listDepth = 0;
     m_pendingMarker.clear();
+    m_pendingId.clear();
     if (!m_document)
         return;
     m_document->clear();
@@ -324,6 +326,10 @@ void PreviewDocumentBuilder::newBlock(Context &context, QTextBlockFormat blockFo
         blockFormat.setProperty(kListMarkerProperty, m_pendingMarker);
         m_pendingMarker.clear();
     }
+    if (!m_pendingId.isEmpty()) {
+        blockFormat.setProperty(kAnchorIdProperty, m_pendingId);
+        m_pendingId.clear();
+    }
     if (context.fresh) {
         m_cursor.setBlockFormat(blockFormat);
         m_cursor.setBlockCharFormat(charFormat);
@@ -341,16 +347,19 @@ void PreviewDocumentBuilder::settlePendingItem(Context &context)
         newBlock(context, paragraphFormat(context), m_baseFormat);
 }
 
-void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context)
+void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context,
+                                         const MarkdownNode *skip)
 {
     for (size_t i = 0; i < nodes.size(); ++i) {
+        if (&nodes[i] == skip)
+            continue;
         if (isBlockTag(nodes[i]) || (nodes[i].isText() && context.topLevelText)) {
             buildBlock(nodes[i], context);
             continue;
         }
         // A run of inline content (a tight list item's text) is one paragraph.
         size_t end = i;
-        while (end < nodes.size() && !isBlockTag(nodes[end]))
+        while (end < nodes.size() && !isBlockTag(nodes[end]) && &nodes[end] != skip)
             ++end;
         QTextBlockFormat format = paragraphFormat(context);
         if (!m_pendingMarker.isEmpty())
@@ -358,6 +367,7 @@ void PreviewDocumentBuilder::buildBlocks(const std::vector<MarkdownNode> &nodes,
         newBlock(context, format, m_baseFormat);
         for (size_t k = i; k < end; ++k)
             buildInline(nodes[k], m_baseStyle);
+        endInlines();
         i = end - 1;
     }
 }
@@ -393,6 +403,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
             format.setBottomMargin(4);
         newBlock(context, format, m_baseFormat);
         buildInlines(node.children, m_baseStyle);
+        endInlines();
     } else if (tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1] >= QLatin1Char('1') &&
                tag[1] <= QLatin1Char('6')) {
         const int level = tag[1].digitValue();
@@ -403,6 +414,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         const Styled &heading = headingStyle(level);
         newBlock(context, format, heading.format);
         buildInlines(node.children, heading);
+        endInlines();
     } else if (tag == u"pre") {
         buildBox(node, BoxKind::Code, context);
     } else if (tag == u"blockquote") {
@@ -418,7 +430,9 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         buildBlocks(node.children, context);
     } else if (tag == u"li") {
         buildBlocks(node.children, context);
-    } else if (tag == u"div" || tag == u"details" || tag == u"dl") {
+    } else if (tag == u"details") {
+        buildDetails(node, context);
+    } else if (tag == u"div" || tag == u"dl") {
         const QString kind = MarkupPalette::alertKind(node.attribute(QStringLiteral("class")));
         if (!kind.isEmpty()) {
             buildAlert(node, kind, context);
@@ -440,6 +454,7 @@ void PreviewDocumentBuilder::buildBlock(const MarkdownNode &node, Context &conte
         // Unknown block-level element: its content, as a paragraph.
         newBlock(context, paragraphFormat(context), m_baseFormat);
         buildInlines(node.children, m_baseStyle);
+        endInlines();
     }
 }
 
@@ -465,6 +480,38 @@ void PreviewDocumentBuilder::buildStyledParagraph(const MarkdownNode &node, Cont
         format.setBottomMargin(2);
     newBlock(context, format, m_baseFormat);
     buildInlines(node.children, derived(m_baseStyle, InlineStyle::Strong));
+    endInlines();
+}
+
+// A "details" block: its summary first (wherever the source puts it), with room
+// for the marker the view paints, then the rest, which a click on the summary
+// folds away. Without a summary it is a plain block that does not fold.
+void PreviewDocumentBuilder::buildDetails(const MarkdownNode &details, Context &context)
+{
+    Context inner = aligned(context, details);
+    inner.topLevelText = false;
+    const auto summary =
+        std::find_if(details.children.begin(), details.children.end(),
+                     [](const MarkdownNode &child) { return child.is(QLatin1String("summary")); });
+    if (summary == details.children.end()) {
+        buildBlocks(details.children, inner);
+        context.fresh = inner.fresh;
+        return;
+    }
+    QTextBlockFormat format = paragraphFormat(inner);
+    format.setTextIndent(kFoldMarkerWidth);
+    format.setProperty(kFoldProperty, int(m_folds.size()));
+    newBlock(inner, format, m_baseFormat);
+    const int summaryBlock = m_cursor.block().blockNumber();
+    buildInlines(summary->children, derived(m_baseStyle, InlineStyle::Strong));
+    endInlines();
+    const size_t fold = m_folds.size();
+    const int firstBlock = m_cursor.block().blockNumber() + 1;
+    m_folds.push_back({summaryBlock, firstBlock, firstBlock - 1});
+    buildBlocks(details.children, inner, &*summary);
+    // A block left empty for whatever comes next (after a table) is not the fold's.
+    m_folds[fold].lastBlock = m_cursor.block().blockNumber() - (inner.fresh ? 1 : 0);
+    context.fresh = inner.fresh;
 }
 
 // GitHub's alert: a quote box with a coloured bar, and a first line of the kind's
@@ -559,10 +606,33 @@ void PreviewDocumentBuilder::buildInlines(const std::vector<MarkdownNode> &nodes
         buildInline(node, style);
 }
 
+void PreviewDocumentBuilder::endInlines()
+{
+    const QTextBlock block = m_cursor.block();
+    if (block.length() > 1 || !block.blockFormat().hasProperty(kPlaceholderRestProperty))
+        return;
+    // The placeholder ends its paragraph: its row takes the paragraph's space below.
+    const qreal below = block.blockFormat().bottomMargin();
+    m_cursor.deletePreviousChar();
+    QTextBlockFormat row = m_cursor.blockFormat();
+    row.setBottomMargin(row.bottomMargin() + below);
+    m_cursor.setBlockFormat(row);
+}
+
 void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharFormat &format)
 {
     if (text.isEmpty())
         return;
+    if (m_cursor.atBlockStart() && text.front().isSpace() &&
+        m_cursor.blockFormat().hasProperty(kPlaceholderRestProperty)) {
+        // The rest of a paragraph after an image placeholder's row starts a line.
+        QStringView rest(text);
+        while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
+            rest = rest.mid(1);
+        if (!rest.isEmpty())
+            insertText(rest.toString(), format);
+        return;
+    }
     bool plain = true;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
@@ -614,6 +684,8 @@ void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled 
         const QString title = node.attribute(QStringLiteral("title"));
         if (!title.isEmpty())
             link.format.setToolTip(title);
+        if (const QString id = node.attribute(QStringLiteral("id")); !id.isEmpty())
+            link.format.setAnchorNames({id});
         buildInlines(node.children, link);
     } else if (tag == u"br") {
         m_cursor.insertText(QString(kLineSeparator), style.format);
@@ -679,6 +751,7 @@ void PreviewDocumentBuilder::buildList(const MarkdownNode &list, Context &contex
         if (i < firstItem)
             continue;
         m_pendingMarker = bullet.isEmpty() ? QString::number(itemNumber) + QLatin1Char('.') : bullet;
+        m_pendingId = item.attribute(QStringLiteral("id"));
         buildBlocks(item.children, itemContext);
         settlePendingItem(itemContext); // an empty item still shows its marker
     }
@@ -758,7 +831,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
     format.setCellSpacing(0);
     format.setCellPadding(0);
     format.setMargin(0);
-    format.setBottomMargin(8);
+    format.setBottomMargin(kTableSpaceBelow);
     format.setLeftMargin(context.left + context.indent * m_document->indentWidth());
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     format.setColumnWidthConstraints(
@@ -788,6 +861,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
                 m_cursor.setBlockFormat(blockFormat);
             }
             buildInlines(cell.children, cell.tag == u"th" ? head : m_baseStyle);
+            endInlines();
         }
     }
     leaveTable(textTable, context);

@@ -57,6 +57,21 @@ public:
     static constexpr qreal kCodePaddingY = 10;
     static constexpr qreal kQuotePadding = 8;
     static constexpr qreal kAlertBar = 4; // width of an alert's coloured bar
+    // A table cell's padding and the rule under its row; the space below a table.
+    static constexpr qreal kCellPaddingX = 12;
+    static constexpr qreal kCellPaddingY = 8;
+    static constexpr qreal kCellRule = 0.5;
+    static constexpr qreal kTableSpaceBelow = 8;
+
+    // A "details" block: its summary's block and the blocks a click on the summary
+    // hides (firstBlock..lastBlock; none when firstBlock > lastBlock). Folds are in
+    // document order, so a fold holding another comes before it.
+    struct Fold
+    {
+        int summaryBlock;
+        int firstBlock;
+        int lastBlock;
+    };
 
     // Property of a block format: the BoxKind of the innermost box holding it.
     static constexpr int kBoxKindProperty = QTextFormat::UserProperty + 1;
@@ -67,6 +82,16 @@ public:
     // asks for in pixels (width, height), when it gives one.
     static constexpr int kImageWidthProperty = QTextFormat::UserProperty + 3;
     static constexpr int kImageHeightProperty = QTextFormat::UserProperty + 4;
+    // Property of the block of a "details" summary: the index of its fold in folds().
+    static constexpr int kFoldProperty = QTextFormat::UserProperty + 5;
+    // Property of the block an image placeholder starts for the rest of its
+    // paragraph: an empty one goes when the paragraph ends.
+    static constexpr int kPlaceholderRestProperty = QTextFormat::UserProperty + 6;
+    // Property of the first block of an element with an "id" (a footnote): the id.
+    // An inline element's id (a footnote reference) is an anchor name of its text.
+    static constexpr int kAnchorIdProperty = QTextFormat::UserProperty + 7;
+    // Room before a summary's text for its open/folded marker.
+    static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it
     // (one side given: the other keeps the proportions).
     static QSizeF requestedSize(QSizeF natural, const QTextCharFormat &format);
@@ -109,6 +134,7 @@ public:
     Nodes releaseNodes();
 
     const std::vector<Box> &boxes() const { return m_boxes; }
+    const std::vector<Fold> &folds() const { return m_folds; }
 
     // Formats shared with the view (placeholders drawn after the build).
     QTextCharFormat baseCharFormat() const;
@@ -167,18 +193,24 @@ private:
     void planNode(const MarkdownNode &node);
     void planList(const MarkdownNode &list);
     void buildStep(const Step &step);
-    void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context);
+    // Builds `nodes` but `skip` (one of them, or none).
+    void buildBlocks(const std::vector<MarkdownNode> &nodes, Context &context,
+                     const MarkdownNode *skip = nullptr);
     void buildBlock(const MarkdownNode &node, Context &context);
     void newBlock(Context &context, QTextBlockFormat blockFormat, const QTextCharFormat &charFormat);
     void buildInlines(const std::vector<MarkdownNode> &nodes, const Styled &style);
     void buildInline(const MarkdownNode &node, const Styled &style);
     void insertText(const QString &text, const QTextCharFormat &format);
+    // The inline content of a block is done: an empty block left for the rest of
+    // the paragraph after an image placeholder goes.
+    void endInlines();
     void buildList(const MarkdownNode &list, Context &context, size_t firstItem = 0,
                    size_t endItem = SIZE_MAX);
     void buildBox(const MarkdownNode &node, BoxKind kind, Context &context);
     void buildCode(const MarkdownNode &pre);
     void buildAlert(const MarkdownNode &alert, const QString &kind, Context &context);
     void buildStyledParagraph(const MarkdownNode &node, Context &context);
+    void buildDetails(const MarkdownNode &details, Context &context);
     static Context aligned(const Context &context, const MarkdownNode &node);
     void buildTable(const MarkdownNode &table, Context &context);
     void buildRule(Context &context);
@@ -197,12 +229,15 @@ private:
     size_t m_planned = 0; // top-level nodes planned into steps
     Context m_root;
     std::vector<Box> m_boxes;
+    std::vector<Fold> m_folds;
     int m_listDepth = 0;
     bool m_oneEdit = false;
     bool m_waitForFirstNode = true;
     bool m_editOpen = false;
     // Set while a list item waits for its first block: that block gets this marker.
     QString m_pendingMarker;
+    // The same for the id of a list item (a footnote).
+    QString m_pendingId;
     // Formats reused for every run of text and every block: equal formats are looked
     // up by value in the document, and a shared copy keeps that cheap.
     QTextCharFormat m_baseFormat;

@@ -3,6 +3,8 @@
 
 #include "find/textfinder.h"
 
+#include <algorithm>
+
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -13,12 +15,25 @@ void PreviewFinder::run(const QTextDocument &document, const QString &query)
     m_matches.clear();
     if (!query.isEmpty()) {
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (!block.isVisible())
+                continue; // inside a folded "details"
             const QString text = block.text();
             for (const FindMatch &match : TextFinder::findAll(text, query))
                 m_matches.push_back({block.blockNumber(), int(match.offset), int(match.endOffset())});
         }
     }
     m_current = m_matches.empty() ? -1 : 0;
+}
+
+void PreviewFinder::setCurrentFrom(const Match &match)
+{
+    if (m_matches.empty())
+        return;
+    const auto it = std::find_if(m_matches.begin(), m_matches.end(), [&match](const Match &candidate) {
+        return std::pair(candidate.paragraphIndex, candidate.start) >=
+               std::pair(match.paragraphIndex, match.start);
+    });
+    m_current = it == m_matches.end() ? 0 : int(it - m_matches.begin());
 }
 
 void PreviewFinder::clear()

@@ -36,6 +36,8 @@ public:
     // -1 when there is no match.
     int currentIndex() const { return m_current; }
     const Match *current() const;
+    // Makes the first match at or after `match` current (wrapping to the first).
+    void setCurrentFrom(const Match &match);
     const std::vector<Match> &matches() const { return m_matches; }
 
 private:

@@ -23,6 +23,7 @@ namespace {
 
 const QString kPendingPrefix = QStringLiteral("quillory-pending:");
 const QString kIconName = QStringLiteral("quillory-broken-image");
+const QString kNaturalSizeKey = QStringLiteral("quillory-natural-size");
 
 } // namespace
 
@@ -88,6 +89,9 @@ ImageSource resolveImageSource(const QString &source, const std::optional<QStrin
 PreviewImages::PreviewImages(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_widerTimer.setSingleShot(true);
+    m_widerTimer.setInterval(kRedecodeDelayMs);
+    connect(&m_widerTimer, &QTimer::timeout, this, &PreviewImages::decodeWider);
 }
 
 PreviewImages::~PreviewImages()
@@ -102,13 +106,27 @@ void PreviewImages::resetPending()
 {
     m_pending.clear();
     m_placed.clear();
+    m_held.clear();
+    m_heldTotal = 0;
     ++m_generation;
+    // Pictures kept from earlier documents count too: past the budget they go (the
+    // ones that failed stay known).
+    qint64 cached = 0;
+    for (const QImage &image : std::as_const(m_cache))
+        cached += image.sizeInBytes();
+    if (cached > m_budget) {
+        m_cache.removeIf([](const auto &entry) { return !entry.value().isNull(); });
+        m_encoded.clear();
+    }
 }
 
 void PreviewImages::setMaxWidth(qreal width)
 {
     if (qFuzzyCompare(width, m_maxWidth))
         return;
+    // Wider: pictures held at the old width are decoded again once the width rests.
+    if (width > m_maxWidth && !m_placed.empty())
+        m_widerTimer.start();
     m_maxWidth = width;
     for (const Placed &placed : m_placed) {
         QTextCursor cursor = placed.cursor;
@@ -132,7 +150,20 @@ QSizeF PreviewImages::fitted(QSizeF natural) const
     return natural;
 }
 
-QImage PreviewImages::decode(const QByteArray &bytes, int maxWidthPx)
+int PreviewImages::heldWidth(QSize natural, int maxWidthPx, qint64 maxBytes)
+{
+    int width = natural.width();
+    if (maxWidthPx > 0)
+        width = std::min(width, maxWidthPx);
+    if (maxBytes > 0 && natural.width() > 0 && natural.height() > 0) {
+        // Four bytes a pixel, the height following the width.
+        const double fits = std::sqrt(double(maxBytes) / 4.0 * natural.width() / natural.height());
+        width = std::min(width, int(std::floor(fits)));
+    }
+    return std::max(1, width);
+}
+
+QImage PreviewImages::decode(const QByteArray &bytes, int maxWidthPx, qint64 maxBytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -147,28 +178,108 @@ QImage PreviewImages::decode(const QByteArray &bytes, int maxWidthPx)
     QImageReader::setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
     // A picture is kept at the resolution it is shown at: a photo 6000 pixels
     // across shown 900 wide costs 3 MB, not 140.
-    if (maxWidthPx > 0 && size.width() > maxWidthPx)
-        reader.setScaledSize(QSize(
-            maxWidthPx, std::max(1, int(std::lround(double(size.height()) * maxWidthPx / size.width())))));
+    const int width = heldWidth(size, maxWidthPx, maxBytes);
+    if (width < size.width())
+        reader.setScaledSize(
+            QSize(width, std::max(1, int(std::lround(double(size.height()) * width / size.width())))));
     QImage image;
     if (!reader.read(&image))
         return {};
+    // Deep colour (16 bits a channel) would take twice what was allowed.
+    if (image.depth() > 32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
     // It still stands for the whole picture: its logical size is the natural one,
     // held in fewer, denser pixels.
     const int held = std::max(image.width(), image.height());
     const int natural = std::max(size.width(), size.height());
-    if (held > 0 && held < natural)
+    if (held > 0 && held < natural) {
         image.setDevicePixelRatio(double(held) / natural);
+        // The ratio rounds the other side; the exact size goes along.
+        image.setText(kNaturalSizeKey, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    }
     return image;
 }
 
-QImage PreviewImages::readFile(const QString &path, int maxWidthPx)
+QSize PreviewImages::naturalSize(const QImage &image)
+{
+    const QStringList sides = image.text(kNaturalSizeKey).split(QLatin1Char('x'));
+    if (sides.size() == 2) {
+        const QSize size(sides[0].toInt(), sides[1].toInt());
+        if (!size.isEmpty())
+            return size;
+    }
+    return image.deviceIndependentSize().toSize();
+}
+
+QImage PreviewImages::readFile(const QString &path, int maxWidthPx, qint64 maxBytes)
 {
     QFile file(path);
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kMaxDownloadBytes || !file.open(QIODevice::ReadOnly))
         return {};
-    return decode(file.readAll(), maxWidthPx);
+    return decode(file.readAll(), maxWidthPx, maxBytes);
+}
+
+qint64 PreviewImages::allowance(const QString &key) const
+{
+    // At most half of what is left, so the pictures further down still get their
+    // share and together stay under the budget.
+    const qint64 left = m_budget - (m_heldTotal - m_held.value(key));
+    return std::max(kMinImageBytes, left / 2);
+}
+
+void PreviewImages::hold(const QString &key, const QImage &image)
+{
+    const qint64 bytes = image.sizeInBytes();
+    m_heldTotal += bytes - m_held.value(key);
+    m_held.insert(key, bytes);
+}
+
+bool PreviewImages::couldBeWider(const QImage &held, const QString &key) const
+{
+    if (held.isNull())
+        return false;
+    const QSize natural = naturalSize(held);
+    return heldWidth(natural, decodeWidth(), allowance(key)) > held.width();
+}
+
+void PreviewImages::decodeWider()
+{
+    if (!m_document)
+        return;
+    bool changed = false;
+    QHash<QString, bool> seen;
+    for (const Placed &placed : m_placed) {
+        if (seen.contains(placed.key))
+            continue;
+        seen.insert(placed.key, true);
+        const QUrl name(placed.key);
+        const QImage held = m_document->resource(QTextDocument::ImageResource, name).value<QImage>();
+        if (!couldBeWider(held, placed.key))
+            continue;
+        QImage wider;
+        if (name.isLocalFile())
+            wider = readFile(name.toLocalFile(), decodeWidth(), allowance(placed.key));
+        else if (const auto encoded = m_encoded.constFind(placed.key); encoded != m_encoded.constEnd())
+            wider = decode(*encoded, decodeWidth(), allowance(placed.key));
+        // A file that has gone or changed meanwhile: what is shown stays.
+        if (wider.isNull() || wider.width() <= held.width() || naturalSize(wider) != naturalSize(held))
+            continue;
+        m_document->addResource(QTextDocument::ImageResource, name, wider);
+        hold(placed.key, wider);
+        if (m_cache.contains(placed.key))
+            m_cache.insert(placed.key, wider);
+        if (wider.width() >= naturalSize(wider).width())
+            m_encoded.remove(placed.key);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    // The pictures are drawn again from their new resource.
+    for (const Placed &placed : m_placed)
+        m_document->markContentsDirty(placed.cursor.position(), 1);
+    emit imagesChanged();
 }
 
 int PreviewImages::decodeWidth() const
@@ -207,16 +318,20 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
     const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
     switch (source.kind) {
     case ImageSource::Kind::Unavailable:
-        insertPlaceholder(cursor, alt, format);
+        insertPlaceholder(cursor, alt, format, true);
         return;
     case ImageSource::Kind::Data: {
         const QString key = QStringLiteral("quillory-data:") + QString::number(qHash(source.data), 16) +
                             u':' + QString::number(source.data.size());
         auto it = m_cache.constFind(key);
-        const QImage decoded = it != m_cache.constEnd() ? *it : decode(source.data, decodeWidth());
+        QImage decoded = it != m_cache.constEnd() ? *it : QImage();
+        if (it == m_cache.constEnd() || couldBeWider(decoded, key))
+            decoded = decode(source.data, decodeWidth(), allowance(key));
         m_cache.insert(key, decoded);
+        if (!decoded.isNull() && decoded.width() < naturalSize(decoded).width())
+            m_encoded.insert(key, source.data);
         if (decoded.isNull())
-            insertPlaceholder(cursor, QString(), format);
+            insertPlaceholder(cursor, QString(), format, true);
         else
             insertLoaded(cursor, key, decoded, format);
         return;
@@ -224,9 +339,14 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
     case ImageSource::Kind::File: {
         // Files are read again on each build, so an edited picture shows up.
         const QString key = QUrl::fromLocalFile(source.path).toString();
-        const QImage decoded = readFile(source.path, decodeWidth());
+        // A picture shown twice is read once per build.
+        QImage decoded;
+        if (m_document && m_held.contains(key))
+            decoded = m_document->resource(QTextDocument::ImageResource, QUrl(key)).value<QImage>();
         if (decoded.isNull())
-            insertPlaceholder(cursor, QString(), format);
+            decoded = readFile(source.path, decodeWidth(), allowance(key));
+        if (decoded.isNull())
+            insertPlaceholder(cursor, QString(), format, true);
         else
             insertLoaded(cursor, key, decoded, format);
         return;
@@ -235,10 +355,20 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         const QString key = source.url.toString();
         auto it = m_cache.constFind(key);
         if (it != m_cache.constEnd()) {
-            if (it->isNull())
-                insertPlaceholder(cursor, QString(), format);
+            QImage cached = *it;
+            if (const auto encoded = m_encoded.constFind(key);
+                encoded != m_encoded.constEnd() && couldBeWider(cached, key)) {
+                // Fetched while the view was narrower.
+                const QImage wider = decode(*encoded, decodeWidth(), allowance(key));
+                if (wider.width() > cached.width()) {
+                    cached = wider;
+                    m_cache.insert(key, cached);
+                }
+            }
+            if (cached.isNull())
+                insertPlaceholder(cursor, QString(), format, true);
             else
-                insertLoaded(cursor, key, *it, format);
+                insertLoaded(cursor, key, cached, format);
             return;
         }
         // A stand-in character that the arrival replaces.
@@ -261,28 +391,62 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
 void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,
                                  const QTextCharFormat &format)
 {
-    if (m_document && m_document->resource(QTextDocument::ImageResource, QUrl(key)).isNull())
+    if (m_document &&
+        (!m_held.contains(key) || m_document->resource(QTextDocument::ImageResource, QUrl(key)).isNull())) {
         m_document->addResource(QTextDocument::ImageResource, QUrl(key), image);
+        hold(key, image);
+    }
     QTextImageFormat imageFormat;
     imageFormat.merge(format);
     imageFormat.setName(key);
     // An HTML "img" may ask for its own size.
-    const QSizeF natural =
-        PreviewDocumentBuilder::requestedSize(image.deviceIndependentSize().toSize(), format);
+    const QSizeF natural = PreviewDocumentBuilder::requestedSize(naturalSize(image), format);
     const QSizeF size = fitted(natural);
     imageFormat.setWidth(size.width());
     imageFormat.setHeight(size.height());
     QTextCursor before(cursor);
     cursor.insertImage(imageFormat);
     before.setPosition(cursor.position() - 1);
-    m_placed.push_back({before, natural});
+    m_placed.push_back({before, natural, key});
 }
 
-void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format)
+// The placeholder is a row of its own, left-aligned, with a little space above and
+// below: the paragraph's text before it stays in its block and what follows goes
+// on in a block of the paragraph's format (the builder drops that block when the
+// paragraph ends there).
+void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format,
+                                      bool more)
 {
     if (m_document && m_document->resource(QTextDocument::ImageResource, QUrl(kIconName)).isNull())
         m_document->addResource(QTextDocument::ImageResource, QUrl(kIconName),
                                 brokenImageIcon(m_style.placeholderText));
+    const QTextBlockFormat paragraph = cursor.blockFormat();
+    const QTextCharFormat paragraphChars = cursor.block().charFormat();
+    // Only the paragraph's first line carries a list item's marker or a summary's.
+    QTextBlockFormat rest = paragraph;
+    for (int property :
+         {PreviewDocumentBuilder::kListMarkerProperty, PreviewDocumentBuilder::kFoldProperty,
+          int(QTextFormat::BlockMarker), int(QTextFormat::TextIndent), int(QTextFormat::HeadingLevel)})
+        rest.clearProperty(property);
+    rest.setTopMargin(0);
+    QTextBlockFormat row = paragraph;
+    row.setAlignment(Qt::AlignLeft);
+    row.setBottomMargin(kPlaceholderSpace);
+    if (cursor.positionInBlock() > 0) {
+        QTextBlockFormat before = paragraph;
+        before.setBottomMargin(0);
+        before.clearProperty(PreviewDocumentBuilder::kPlaceholderRestProperty);
+        cursor.setBlockFormat(before);
+        row = rest;
+        row.setAlignment(Qt::AlignLeft);
+        row.setTopMargin(kPlaceholderSpace);
+        row.setBottomMargin(kPlaceholderSpace);
+        cursor.insertBlock(row, paragraphChars);
+    } else {
+        row.setTopMargin(paragraph.topMargin() + kPlaceholderSpace);
+        row.clearProperty(PreviewDocumentBuilder::kPlaceholderRestProperty);
+        cursor.setBlockFormat(row);
+    }
     QTextImageFormat icon;
     icon.merge(format);
     icon.setName(kIconName);
@@ -297,6 +461,16 @@ void PreviewImages::insertPlaceholder(QTextCursor &cursor, const QString &alt, c
     cursor.insertText(QStringLiteral(" "), gap);
     cursor.insertText(alt.isEmpty() ? QStringLiteral("image not found") : alt,
                       PreviewDocumentBuilder::placeholderFormat(format, m_style.placeholderText));
+    if (more || !cursor.atBlockEnd()) {
+        rest.setProperty(PreviewDocumentBuilder::kPlaceholderRestProperty, true);
+        cursor.insertBlock(rest, paragraphChars);
+        // What follows starts its own line.
+        while (cursor.block().text().startsWith(QLatin1Char(' ')))
+            cursor.deleteChar();
+    } else {
+        row.setBottomMargin(paragraph.bottomMargin() + kPlaceholderSpace);
+        cursor.setBlockFormat(row);
+    }
 }
 
 void PreviewImages::fetch(const QUrl &url)
@@ -321,8 +495,12 @@ void PreviewImages::finishFetch(QNetworkReply *reply)
     const QString key = reply->request().url().toString();
     m_inFlight.remove(key);
     QImage image;
-    if (reply->error() == QNetworkReply::NoError)
-        image = decode(reply->readAll(), decodeWidth());
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray bytes = reply->readAll();
+        image = decode(bytes, decodeWidth(), allowance(key));
+        if (!image.isNull() && image.width() < naturalSize(image).width())
+            m_encoded.insert(key, bytes);
+    }
     m_cache.insert(key, image);
 
     bool changed = false;
@@ -342,7 +520,7 @@ void PreviewImages::finishFetch(QNetworkReply *reply)
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         if (image.isNull())
-            insertPlaceholder(cursor, QString(), format);
+            insertPlaceholder(cursor, QString(), format, false);
         else
             insertLoaded(cursor, key, image, format);
         cursor.endEditBlock();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -55,6 +56,18 @@ public:
     // file declaring a huge picture cannot exhaust memory.
     static constexpr qint64 kMaxPixels = 40'000'000;
     static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
+    // The decoded pictures of one document together stay under this many bytes
+    // (setMemoryBudget): a picture may take at most half of what the others left,
+    // and is held at a lower resolution when it needs more, never refused. Each
+    // picture gets at least kMinImageBytes (a 32 x 32 thumbnail), so only a
+    // document of very many pictures can pass the budget, by that much a picture.
+    static constexpr qint64 kDefaultMemoryBudget = qint64(256) * 1024 * 1024;
+    static constexpr qint64 kMinImageBytes = 32 * 32 * 4;
+    // How long the view's width must rest before pictures held narrower than they
+    // are now shown are decoded again.
+    static constexpr int kRedecodeDelayMs = 300;
+    // Space above and below the row of a placeholder.
+    static constexpr qreal kPlaceholderSpace = 4;
 
     explicit PreviewImages(QObject *parent = nullptr);
     ~PreviewImages() override;
@@ -64,6 +77,10 @@ public:
     void setDocumentFile(std::optional<QString> file) { m_documentFile = std::move(file); }
     // Images wider than this shrink to it; changing it resizes the placed images.
     void setMaxWidth(qreal width);
+    void setMemoryBudget(qint64 bytes) { m_budget = std::max<qint64>(bytes, kMinImageBytes); }
+    qint64 memoryBudget() const { return m_budget; }
+    // Bytes of the decoded pictures the document being built (or last built) holds.
+    qint64 heldBytes() const { return m_heldTotal; }
     void setStyle(const PreviewStyle &style) { m_style = style; }
     // Forgets the images waiting in the previous document (a new build starts).
     void resetPending();
@@ -72,11 +89,15 @@ public:
     void insertImage(QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format);
 
     // Decodes image bytes with the size check; a null image when they are not an
-    // image or too large. A picture wider than `maxWidthPx` device pixels is held
-    // at that width, its device pixel ratio lowered (below 1) so that its logical
-    // size stays the picture's own.
-    static QImage decode(const QByteArray &bytes, int maxWidthPx = 0);
-    static QImage readFile(const QString &path, int maxWidthPx = 0);
+    // image or too large. A picture wider than `maxWidthPx` device pixels, or taking
+    // more than `maxBytes` at that width, is held smaller, its device pixel ratio
+    // lowered (below 1) so that its logical size stays the picture's own.
+    static QImage decode(const QByteArray &bytes, int maxWidthPx = 0, qint64 maxBytes = 0);
+    static QImage readFile(const QString &path, int maxWidthPx = 0, qint64 maxBytes = 0);
+    // The size a decoded picture stands for (its own size, when it is held smaller).
+    static QSize naturalSize(const QImage &image);
+    // The width a picture of `natural` size is held at under those limits.
+    static int heldWidth(QSize natural, int maxWidthPx, qint64 maxBytes);
 
     // The icon shown before a placeholder's text.
     static QImage brokenImageIcon(const QColor &color);
@@ -90,9 +111,18 @@ signals:
 private:
     void insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,
                       const QTextCharFormat &format);
-    void insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format);
+    // `more`: the paragraph may go on after it (it is being built).
+    void insertPlaceholder(QTextCursor &cursor, const QString &alt, const QTextCharFormat &format, bool more);
     void fetch(const QUrl &url);
     QSizeF fitted(QSizeF natural) const;
+    // What a picture may take: the budget less what the others hold.
+    qint64 allowance(const QString &key) const;
+    void hold(const QString &key, const QImage &image);
+    // Pictures held narrower than they are now shown, and narrower than their own
+    // width, are decoded again at the shown width.
+    void decodeWider();
+    // The held picture for `key` when it is narrower than it could now be held.
+    bool couldBeWider(const QImage &held, const QString &key) const;
     // The widest a picture is held at: the widest it is shown, in device pixels.
     int decodeWidth() const;
     void finishFetch(QNetworkReply *reply);
@@ -116,9 +146,17 @@ private:
     {
         QTextCursor cursor; // just before the image's character
         QSizeF natural;
+        QString key;
     };
     std::vector<Placed> m_placed;
     int m_generation = 0;
+    qint64 m_budget = kDefaultMemoryBudget;
+    QHash<QString, qint64> m_held; // bytes by key, in the current document
+    qint64 m_heldTotal = 0;
+    // The encoded bytes of data: and web pictures held below their own size, to
+    // decode them again at a larger width.
+    QHash<QString, QByteArray> m_encoded;
+    QTimer m_widerTimer;
 };
 
 } // namespace quillory

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewlinks.h"
 
+#include "preview/previewdocumentbuilder.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -166,6 +168,22 @@ QTextBlock findHeadingBlock(QTextDocument *document, const QString &slug, int bo
             continue;
         if (counter.anchorFor(headingSlug) == slug)
             return block;
+    }
+    return {};
+}
+
+AnchorPlace findIdAnchor(QTextDocument *document, const QString &id)
+{
+    if (!document || id.isEmpty())
+        return {};
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().stringProperty(PreviewDocumentBuilder::kAnchorIdProperty) == id)
+            return {block, block.position()};
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor() && format.anchorNames().contains(id))
+                return {block, it.fragment().position()};
+        }
     }
     return {};
 }

@@ -68,6 +68,16 @@ private:
 // larger than body text count as headings.
 QTextBlock findHeadingBlock(QTextDocument *document, const QString &slug, int bodyPixelSize);
 
+// The place of an element's id in the rendered document (a footnote reference, a
+// footnote): its block and the position in the document; an invalid block when no
+// element has it.
+struct AnchorPlace
+{
+    QTextBlock block;
+    int position = -1;
+};
+AnchorPlace findIdAnchor(QTextDocument *document, const QString &id);
+
 // Where the heading line with anchor `slug` starts in the Markdown source, as a
 // fraction of the text's length; none when no heading line matches. Fenced code is
 // skipped.

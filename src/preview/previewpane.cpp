@@ -6,6 +6,7 @@
 #include "preview/previewstyle.h"
 #include "preview/previewview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -52,6 +53,7 @@ PreviewPane::PreviewPane(const ColorScheme &scheme, std::function<std::optional<
     connect(m_view, &PreviewView::linkActivated, this, &PreviewPane::linkActivated);
     connect(m_view, &PreviewView::renderProgress, this, &PreviewPane::renderProgress);
     connect(m_view, &PreviewView::renderFinished, this, &PreviewPane::renderFinished);
+    connect(m_view, &PreviewView::foldsChanged, this, &PreviewPane::refreshFind);
 
     // Ctrl+A in view mode; the shortcut lives and dies with the pane's visibility,
     // and a focused text field keeps its own select-all.
@@ -154,11 +156,30 @@ void PreviewPane::scrollToAnchor(QString anchor)
         return;
     anchor = anchor.toLower();
     m_view->finishBuild();
+    // Finding the place lays the document out up to it; the scroll bar learns the
+    // new height only later, so its range grows to the place now.
+    const auto scrollTo = [this, bar](qreal y) {
+        const qreal laidOut =
+            m_view->document()->documentLayout()->documentSize().height() - m_view->viewport()->height();
+        const int target = std::clamp(qRound(y), 0, std::max(bar->maximum(), qRound(laidOut)));
+        bar->setMaximum(std::max(bar->maximum(), target));
+        bar->setValue(target);
+    };
     const QTextBlock block =
         PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
     if (block.isValid()) {
-        const qreal top = m_view->blockRect(block).top();
-        bar->setValue(qBound(0, qRound(top), bar->maximum()));
+        m_view->revealBlock(block);
+        scrollTo(m_view->blockRect(block).top());
+        return;
+    }
+    // A footnote, or the reference a footnote leads back to: its line.
+    if (const auto place = PreviewLinks::findIdAnchor(m_view->document(), anchor); place.block.isValid()) {
+        m_view->revealBlock(place.block);
+        const QRectF line = m_view
+                                ->rangeRects(place.block, place.position - place.block.position(),
+                                             place.position - place.block.position() + 1)
+                                .value(0, m_view->blockRect(place.block));
+        scrollTo(line.top());
         return;
     }
     scrollToAnchorProportional(anchor);
@@ -249,6 +270,7 @@ void PreviewPane::updateFindPanel()
 
 void PreviewPane::clearFind()
 {
+    m_findQuery.clear();
     m_finder.clear();
     setHighlightRects({});
     updateFindPanel();
@@ -272,9 +294,27 @@ void PreviewPane::runFind(const QString &query)
 {
     if (!query.isEmpty())
         m_view->finishBuild();
+    m_findQuery = query;
     m_finder.run(*m_view->document(), query);
     updateFindPanel();
     revealCurrentMatch();
+}
+
+// A fold opened or closed: the matches are those now shown, the place kept.
+void PreviewPane::refreshFind()
+{
+    if (m_findQuery.isEmpty())
+        return;
+    const std::optional<PreviewFinder::Match> current =
+        m_finder.current() ? std::optional(*m_finder.current()) : std::nullopt;
+    m_finder.run(*m_view->document(), m_findQuery);
+    if (current)
+        m_finder.setCurrentFrom(*current);
+    updateFindPanel();
+    const PreviewFinder::Match *match = m_finder.current();
+    const QTextBlock block = match ? paragraphAt(match->paragraphIndex) : QTextBlock();
+    setHighlightRects(block.isValid() ? m_view->rangeRects(block, match->start, match->end)
+                                      : QList<QRectF>());
 }
 
 void PreviewPane::nextMatch()

@@ -90,6 +90,7 @@ private:
     void showContextMenu(const QPoint &globalPos);
     void updateFindPanel();
     void revealCurrentMatch();
+    void refreshFind();
     QTextBlock paragraphAt(int index) const;
     void scrollToAnchorProportional(const QString &slug);
 
@@ -106,6 +107,7 @@ private:
     std::optional<QString> m_contextMenuSelectionText;
     QList<QRectF> m_highlightRects;
     PreviewFinder m_finder;
+    QString m_findQuery; // of the shown matches; empty: no find
 };
 
 } // namespace quillory

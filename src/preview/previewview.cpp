@@ -235,6 +235,9 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     // The image cursors go before their document leaves for the other thread.
     m_images->resetPending();
     discardBuild();
+    if (documentFile != m_foldsFile || !documentFile)
+        m_folded.clear();
+    m_foldsFile = documentFile;
     m_images->setDocumentFile(documentFile);
     m_images->setMaxWidth(imageWidthLimit());
     // The tree is made on a worker thread and handed over node by node, so building
@@ -258,9 +261,11 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
             builder.start(nodes);
         whole = builder.buildSome(kFirstSliceMs) && openingEnd < 0;
         m_shownBoxes = builder.boxes();
+        m_shownFolds = builder.folds();
     }
     showDocument(first);
     tracelog::mark("preview-first-part");
+    applyFolds();
     m_lastSeenScroll = verticalScrollBar()->value();
     restoreScroll();
     if (whole) {
@@ -292,9 +297,11 @@ void PreviewView::showPendingDocument()
         return std::pair{selected.anchor(), selected.position()};
     }();
     m_shownBoxes = m_builder->boxes();
+    m_shownFolds = m_builder->folds();
     discardLater(m_builder->releaseNodes());
     m_builder.reset();
     showDocument(std::exchange(m_pending, nullptr));
+    applyFolds();
     if (anchor != position) {
         QTextCursor kept(document());
         kept.setPosition(anchor);
@@ -460,7 +467,32 @@ std::optional<QString> PreviewView::selectionText() const
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return std::nullopt;
-    return PreviewDocumentBuilder::readableText(cursor.selection().toPlainText());
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    bool folded = false;
+    if (std::find(m_folded.begin(), m_folded.end(), true) != m_folded.end()) {
+        for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
+            if (!block.isVisible()) {
+                folded = true;
+                break;
+            }
+        }
+    }
+    if (!folded)
+        return PreviewDocumentBuilder::readableText(cursor.selection().toPlainText());
+    // Folded text is not copied: the shown blocks' part of the selection, a line each.
+    QStringList lines;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        QTextCursor piece(document());
+        piece.setPosition(std::max(start, block.position()));
+        piece.setPosition(std::min(end, block.position() + block.length() - 1), QTextCursor::KeepAnchor);
+        lines << piece.selection().toPlainText();
+    }
+    return PreviewDocumentBuilder::readableText(lines.join(QLatin1Char('\n')));
 }
 
 QRectF PreviewView::blockRect(const QTextBlock &block) const
@@ -557,14 +589,22 @@ void PreviewView::paintListMarkers(QPainter &painter, const QPointF &scroll, int
     for (QTextBlock block = document()->findBlockByNumber(firstBlock);
          block.isValid() && block.blockNumber() <= lastBlock; block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
-        if (!format.hasProperty(PreviewDocumentBuilder::kListMarkerProperty))
+        const bool fold = format.hasProperty(PreviewDocumentBuilder::kFoldProperty);
+        if ((!fold && !format.hasProperty(PreviewDocumentBuilder::kListMarkerProperty)) || !block.isVisible())
             continue;
         const QTextLayout *textLayout = block.layout();
         if (!textLayout || textLayout->lineCount() == 0)
             continue;
         const QRectF rect = layout->blockBoundingRect(block);
         const QTextLine line = textLayout->lineAt(0);
-        const qreal right = rect.left() + line.x() - kGap;
+        if (fold) {
+            paintFoldMarker(painter, block, rect, line);
+            if (!format.hasProperty(PreviewDocumentBuilder::kListMarkerProperty))
+                continue;
+        }
+        // A summary's text starts after its fold marker; the item's marker goes before both.
+        const qreal right =
+            rect.left() + line.x() - kGap - (fold ? PreviewDocumentBuilder::kFoldMarkerWidth : 0);
         const qreal middle = rect.top() + line.y() + line.height() / 2;
         const QString marker = format.stringProperty(PreviewDocumentBuilder::kListMarkerProperty);
         if (format.marker() != QTextBlockFormat::MarkerType::NoMarker) {
@@ -596,6 +636,149 @@ void PreviewView::paintListMarkers(QPainter &painter, const QPointF &scroll, int
     }
 }
 
+void PreviewView::paintFoldMarker(QPainter &painter, const QTextBlock &block, const QRectF &rect,
+                                  const QTextLine &line)
+{
+    // A small triangle in the room before the summary's text: pointing at the text
+    // while folded, down while open.
+    const int fold = block.blockFormat().intProperty(PreviewDocumentBuilder::kFoldProperty);
+    const qreal left = rect.left() + line.x() - PreviewDocumentBuilder::kFoldMarkerWidth + 2;
+    const qreal middle = rect.top() + line.y() + line.height() / 2;
+    QPolygonF triangle;
+    if (isFolded(fold))
+        triangle << QPointF(left + 2, middle - 5) << QPointF(left + 10, middle)
+                 << QPointF(left + 2, middle + 5);
+    else
+        triangle << QPointF(left, middle - 3) << QPointF(left + 10, middle - 3)
+                 << QPointF(left + 5, middle + 4);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_style.text);
+    painter.drawPolygon(triangle);
+    painter.restore();
+}
+
+bool PreviewView::isFolded(int fold) const
+{
+    return fold >= 0 && size_t(fold) < m_folded.size() && m_folded[size_t(fold)];
+}
+
+void PreviewView::setFolded(int fold, bool folded)
+{
+    if (fold < 0 || fold >= foldCount() || isFolded(fold) == folded)
+        return;
+    if (m_folded.size() <= size_t(fold))
+        m_folded.resize(size_t(fold) + 1, false);
+    m_folded[size_t(fold)] = folded;
+    applyFolds();
+    // The marker changes even when the fold holds nothing.
+    viewport()->update();
+}
+
+void PreviewView::revealBlock(const QTextBlock &block)
+{
+    if (!block.isValid() || block.isVisible())
+        return;
+    const int number = block.blockNumber();
+    for (int i = 0; i < foldCount(); ++i) {
+        const auto &fold = m_shownFolds[size_t(i)];
+        if (number >= fold.firstBlock && number <= fold.lastBlock)
+            setFolded(i, false);
+    }
+}
+
+// Hides the blocks of folded folds and shows the others' again. Folds nest, so a
+// block is hidden when any fold holding it is folded.
+void PreviewView::applyFolds()
+{
+    int low = std::numeric_limits<int>::max();
+    int high = -1;
+    for (const auto &fold : m_shownFolds) {
+        if (fold.firstBlock <= fold.lastBlock) {
+            low = std::min(low, fold.firstBlock);
+            high = std::max(high, fold.lastBlock);
+        }
+    }
+    if (high < low)
+        return;
+    std::vector<bool> hidden(size_t(high - low + 1), false);
+    for (int i = 0; i < foldCount(); ++i) {
+        const auto &fold = m_shownFolds[size_t(i)];
+        if (isFolded(i))
+            std::fill(hidden.begin() + (fold.firstBlock - low), hidden.begin() + (fold.lastBlock - low + 1),
+                      true);
+    }
+    QTextDocument *doc = document();
+    int from = -1;
+    int to = -1;
+    for (QTextBlock block = doc->findBlockByNumber(low); block.isValid() && block.blockNumber() <= high;
+         block = block.next()) {
+        const bool visible = !hidden[size_t(block.blockNumber() - low)];
+        if (block.isVisible() == visible)
+            continue;
+        block.setVisible(visible);
+        if (from < 0)
+            from = block.position();
+        to = block.position() + block.length();
+    }
+    if (from < 0)
+        return;
+    collapseFoldedTables(from, to);
+    doc->markContentsDirty(from, to - from);
+    m_layoutPosition = std::min(m_layoutPosition, from);
+    viewport()->update();
+    if (textCursor().hasSelection())
+        emit selectionTextChanged(selectionText());
+    emit foldsChanged();
+}
+
+void PreviewView::collapseFoldedTables(int from, int to)
+{
+    constexpr int kCollapsed = QTextFormat::UserProperty + 100;
+    for (QTextFrame *frame : document()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || table->lastPosition() < from || table->firstPosition() > to)
+            continue;
+        const bool hidden = !document()->findBlock(table->firstPosition()).isVisible();
+        QTextTableFormat format = table->format();
+        if (format.boolProperty(kCollapsed) == hidden)
+            continue;
+        format.setProperty(kCollapsed, hidden);
+        format.setBottomMargin(hidden ? 0 : PreviewDocumentBuilder::kTableSpaceBelow);
+        table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                const qreal padding = hidden ? 0 : PreviewDocumentBuilder::kCellPaddingY;
+                cellFormat.setTopPadding(padding);
+                cellFormat.setBottomPadding(padding);
+                cellFormat.setBottomBorder(hidden ? 0 : PreviewDocumentBuilder::kCellRule);
+                cell.setFormat(cellFormat);
+            }
+        }
+    }
+}
+
+bool PreviewView::toggleFoldAt(QPoint point)
+{
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF at = QPointF(point) + scroll;
+    const int position = document()->documentLayout()->hitTest(at, Qt::FuzzyHit);
+    const QTextBlock block = document()->findBlock(std::max(0, position));
+    if (!block.isValid() || !block.isVisible() ||
+        !block.blockFormat().hasProperty(PreviewDocumentBuilder::kFoldProperty))
+        return false;
+    const QRectF rect = blockRect(block);
+    if (at.y() < rect.top() || at.y() > rect.bottom())
+        return false;
+    const int fold = block.blockFormat().intProperty(PreviewDocumentBuilder::kFoldProperty);
+    if (fold >= foldCount())
+        return false;
+    setFolded(fold, !isFolded(fold));
+    return true;
+}
+
 int PreviewView::imageWidthLimit() const
 {
     // The frame's inner width: the viewport may not be laid out yet.
@@ -614,7 +797,7 @@ QRectF PreviewView::boxRect(const PreviewDocumentBuilder::Box &box) const
     qreal frameLeft = std::numeric_limits<qreal>::max();
     for (; block.isValid() && block.blockNumber() <= box.lastBlock; block = block.next()) {
         const QTextLayout *textLayout = block.layout();
-        if (!textLayout)
+        if (!textLayout || !block.isVisible())
             continue;
         const QRectF rect = layout->blockBoundingRect(block);
         frameLeft = std::min(frameLeft, rect.left());
@@ -683,12 +866,14 @@ void PreviewView::mouseReleaseEvent(QMouseEvent *event)
     const QString anchor = m_pressAnchor;
     m_pressAnchor.clear();
     QTextBrowser::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || anchor.isEmpty())
+    if (event->button() != Qt::LeftButton)
         return;
     // A drag that selected text is not a tap.
     if ((event->position().toPoint() - m_pressPos).manhattanLength() > 4 || textCursor().hasSelection())
         return;
-    if (anchorAt(event->position().toPoint()) == anchor)
+    if (anchor.isEmpty())
+        toggleFoldAt(event->position().toPoint());
+    else if (anchorAt(event->position().toPoint()) == anchor)
         emit linkActivated(anchor);
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QTextLine;
+
 namespace quillory {
 
 class PreviewImages;
@@ -58,6 +60,15 @@ public:
 
     PreviewImages *images() const { return m_images; }
 
+    // The "details" blocks of the shown document, in document order. A click on a
+    // summary folds its block (the rest of the block hidden) and a second one opens
+    // it again. Which blocks are folded is kept across rebuilds of the same file.
+    int foldCount() const { return int(m_shownFolds.size()); }
+    bool isFolded(int fold) const;
+    void setFolded(int fold, bool folded);
+    // Opens the folds that hide `block`.
+    void revealBlock(const QTextBlock &block);
+
 signals:
     void linkActivated(const QString &href);
     void selectionTextChanged(const std::optional<QString> &text);
@@ -70,6 +81,8 @@ signals:
     void renderProgress(qint64 done, qint64 total);
     // The current text is built and laid out to its end.
     void renderFinished();
+    // A fold opened or closed: the layout below it moved.
+    void foldsChanged();
     void shown();
     // The palette the view inherits changed (the theme may have changed).
     void paletteMayHaveChanged();
@@ -111,6 +124,15 @@ private:
     // The document is laid out again from its start.
     void restartLayoutSteps();
     void checkRender();
+    void applyFolds();
+    // Tables whose text is folded away take no room (their padding and rules go),
+    // and get them back when it shows again.
+    void collapseFoldedTables(int from, int to);
+    // Folds or opens the "details" whose summary is at `point` (viewport
+    // coordinates). False when no summary is there.
+    bool toggleFoldAt(QPoint point);
+    void paintFoldMarker(QPainter &painter, const QTextBlock &block, const QRectF &rect,
+                         const QTextLine &line);
 
     class HighlightLayer;
 
@@ -120,6 +142,11 @@ private:
     QTextDocument *m_pending = nullptr;
     std::unique_ptr<PreviewDocumentBuilder> m_builder;
     std::vector<PreviewDocumentBuilder::Box> m_shownBoxes;
+    std::vector<PreviewDocumentBuilder::Fold> m_shownFolds;
+    // Folded state by fold number; it may hold more than the shown document has
+    // while a large document is still being built.
+    std::vector<bool> m_folded;
+    std::optional<QString> m_foldsFile;
     QThread m_discardThread;
     std::vector<MarkdownNode> m_freeLater;
     QTimer m_freeTimer;

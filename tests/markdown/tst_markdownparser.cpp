@@ -241,7 +241,23 @@ private slots:
             << u"p(\"A\" sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\")) \" B\" "
                "sup{class=footnote-ref}(a{href=#fn-2,id=fnref-2}(\"2\")) \" C\" "
                "sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\"))) "
-               "section{class=footnotes}(ol(li{id=fn-1}(p(\"Zed\")) li{id=fn-2}(p(\"Why\"))))"_qs;
+               "section{class=footnotes}(ol(li{id=fn-1}(p(\"Zed \" "
+               "a{href=#fnref-1,class=footnote-backref}(\"\u21A9\"))) "
+               "li{id=fn-2}(p(\"Why \" a{href=#fnref-2,class=footnote-backref}(\"\u21A9\")))))"_qs;
+        // A reference in a paragraph read as HTML keeps what the footnote's way back
+        // needs; the same-looking HTML written by hand gets no id.
+        QTest::newRow("footnote beside inline html")
+            << u"Press <kbd>Q</kbd>[^k] *now*[^k]\n\n| a<br>b[^k] |\n|---|\n\n[^k]: Key"_qs
+            << u"p(\"Press \" kbd(\"Q\") sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\")) \" \" "
+               "em(\"now\") sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\"))) "
+               "table(thead(tr(th(\"a\" br \"b\" "
+               "sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\")))))) "
+               "section{class=footnotes}(ol(li{id=fn-1}(p(\"Key \" a{href=#fnref-1,class=footnote-backref}(\"\u21A9\")))))"_qs;
+        QTest::newRow("hand-written reference look-alike")
+            << u"x<sup><a href=\"#fn-1\" title=\"t\">1</a></sup>[^k]\n\n[^k]: Key"_qs
+            << u"p(\"x\" sup(a{href=#fn-1,title=t}(\"1\")) "
+               u"sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\"))) "
+               "section{class=footnotes}(ol(li{id=fn-1}(p(\"Key \" a{href=#fnref-1,class=footnote-backref}(\"\u21A9\")))))"_qs;
         QTest::newRow("nul byte") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
                                   << u"p(\"a\ufffdb\")"_qs;
     }

@@ -103,7 +103,8 @@ private slots:
             << u"|\ntable 2x2\n  |center|[b a]\n  |right|[b b]\n  |center|1\n  |right|\n|"_qs;
         QTest::newRow("rule") << u"a\n\n***\n\nb"_qs << u"|a\n|rule|\n|b"_qs;
         QTest::newRow("footnotes after a rule")
-            << u"x[^n]\n\n[^n]: note"_qs << u"|x[sup,href=#fn-1 1]\n|rule|\n|list1:1.|note"_qs;
+            << u"x[^n]\n\n[^n]: note"_qs
+            << u"|x[sup,href=#fn-1 1]\n|rule|\n|list1:1.|note [href=#fnref-1 \u21A9]"_qs;
         QTest::newRow("html block shows its content, not its tags") << u"<div>\nhi\n</div>"_qs << u"|hi"_qs;
         QTest::newRow("html centred paragraph") << u"<p align=\"center\">mid</p>"_qs << u"|center|mid"_qs;
         QTest::newRow("html div aligns the markdown inside")

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <algorithm>
 
@@ -324,6 +325,88 @@ private slots:
         QTRY_COMPARE(m_screen->session()->currentFile(), std::optional<QString>(notes));
         QVERIFY(!test::theDialog());
         QTRY_VERIFY(m_screen->previewView()->document()->toPlainText().contains(u"My notes"_qs));
+    }
+
+    // Find sees what is shown: the text of a folded "details" is not found until it
+    // opens, and a link to a heading inside a folded block opens it.
+    void foldedDetailsAndFindAndAnchors()
+    {
+        QString text = u"# Top\n\n<details><summary>More</summary>\n\nA needle here.\n\n## Inside\n\n"
+                       "</details>\n\nAnother needle.\n"_qs;
+        for (int i = 0; i < 60; ++i)
+            text += u"\nFiller paragraph.\n"_qs;
+        m_screen->updateState(text, std::nullopt, false);
+        PreviewView *view = m_screen->previewView();
+        QTRY_VERIFY(view->document()->toPlainText().contains(u"needle"_qs));
+        QCOMPARE(view->foldCount(), 1);
+        m_screen->showPreviewFind();
+        search(u"needle"_qs);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 2);
+        button(u"Next"_qs)->click();
+        QCOMPARE(counter(), u"Match 2 of 2"_qs);
+
+        view->setFolded(0, true);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 1);
+        // The current match is still the one shown, highlighted where it now is.
+        QCOMPARE(counter(), u"Match 1 of 1"_qs);
+        QTRY_COMPARE(m_screen->previewPane()->highlightRects().size(), 1);
+        QTextBlock another = view->document()->begin();
+        while (another.isValid() && !another.text().startsWith(u"Another"_qs))
+            another = another.next();
+        QVERIFY(
+            view->blockRect(another).contains(m_screen->previewPane()->highlightRects().value(0).center()));
+
+        view->setFolded(0, false);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 2);
+        QCOMPARE(counter(), u"Match 2 of 2"_qs);
+        button(u"Close"_qs)->click();
+
+        view->setFolded(0, true);
+        m_screen->openPreviewLink(u"#inside"_qs);
+        QTRY_VERIFY(!view->isFolded(0));
+        QVERIFY(m_screen->previewScrollBar()->value() > 0);
+    }
+
+    // A footnote reference leads to its footnote and the footnote's "↩" leads back,
+    // also from a paragraph that holds inline HTML.
+    void footnotesLeadThereAndBack_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::newRow("markdown") << u"Press the key[^k] now."_qs;
+        QTest::newRow("inline html") << u"Press <kbd>Q</kbd>[^k] now."_qs;
+    }
+
+    void footnotesLeadThereAndBack()
+    {
+        QFETCH(QString, paragraph);
+        QString text = u"# Top\n\n"_qs;
+        for (int i = 0; i < 30; ++i)
+            text += u"Filler paragraph before.\n\n"_qs;
+        text += paragraph + u"\n\n"_qs;
+        for (int i = 0; i < 60; ++i)
+            text += u"Filler paragraph after.\n\n"_qs;
+        text += u"[^k]: The note.\n"_qs;
+        m_screen->updateState(text, std::nullopt, false);
+        PreviewView *view = m_screen->previewView();
+        QTRY_VERIFY(view->document()->toPlainText().contains(u"The note."_qs));
+        QScrollBar *bar = m_screen->previewScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const auto shown = [view, bar](const QString &start) {
+            QTextBlock block = view->document()->begin();
+            while (block.isValid() && !block.text().startsWith(start))
+                block = block.next();
+            const QRectF rect = view->blockRect(block);
+            return block.isValid() && rect.top() >= bar->value() &&
+                   rect.bottom() <= bar->value() + view->viewport()->height();
+        };
+        QVERIFY(!shown(u"Press"_qs));
+        QVERIFY(!shown(u"The note."_qs));
+        m_screen->openPreviewLink(u"#fn-1"_qs);
+        QTRY_VERIFY(shown(u"The note."_qs));
+        QVERIFY(!shown(u"Press"_qs));
+        m_screen->openPreviewLink(u"#fnref-1"_qs);
+        QTRY_VERIFY(shown(u"Press"_qs));
+        QVERIFY(!shown(u"The note."_qs));
     }
 
     void anchorsWithoutHeadingDoNothing()

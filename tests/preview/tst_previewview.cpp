@@ -5,6 +5,7 @@
 #include "preview/previewimages.h"
 #include "preview/previewview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -95,6 +96,58 @@ int imageCount(PreviewView &view, QSize *lastSize = nullptr)
         }
     }
     return count;
+}
+
+QTextBlock blockWithText(PreviewView &view, const QString &text)
+{
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(text))
+            return block;
+    }
+    return {};
+}
+
+// Clicks the middle of the first line of the block holding `text`.
+void clickText(PreviewView &view, const QString &text)
+{
+    const QTextBlock block = blockWithText(view, text);
+    QVERIFY2(block.isValid(), qPrintable(text));
+    const int at = int(block.text().indexOf(text));
+    const QRectF rect = view.rangeRects(block, at, at + int(text.size())).value(0);
+    QVERIFY(!rect.isEmpty());
+    const QPoint point = rect.center().toPoint() -
+                         QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+}
+
+// The block at a document point, as a click there would find it.
+QString textAt(PreviewView &view, QPointF point)
+{
+    const int position = view.document()->documentLayout()->hitTest(point, Qt::ExactHit);
+    return position < 0 ? QString() : view.document()->findBlock(position).text();
+}
+
+// The pictures the document holds, in document order (placeholders' icons left out).
+QList<QImage> heldImages(PreviewView &view)
+{
+    QList<QImage> images;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat() || format.toImageFormat().name().startsWith(u"quillory-broken"_qs))
+                continue;
+            images << view.document()
+                          ->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                          .value<QImage>();
+        }
+    }
+    return images;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -262,6 +315,338 @@ private slots:
         QVERIFY(documentText(view).contains(u"image not found"_qs));
         QVERIFY(documentText(view).contains(u"before"_qs));
         QVERIFY(documentText(view).endsWith(u"after"_qs));
+    }
+
+    // A click on a summary folds its "details": what follows the summary leaves the
+    // layout and what comes after the block moves up; a second click brings it back.
+    void summaryClickFoldsAndOpensDetails_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::newRow("paragraphs and a list")
+            << u"before\n\n<details><summary>Title</summary>\n\nHidden **part**\n\n- item one\n- item two\n\n"
+               "</details>\n\nafter"_qs;
+        QTest::newRow("summary written last")
+            << u"before\n\n<details>\n\nHidden part\n\n```\nitem one\n```\n\n<summary>Title</summary>\n\n"
+               "</details>\n\nafter"_qs;
+        QTest::newRow("in a quote")
+            << u"before\n\n> <details><summary>Title</summary>\n>\n> Hidden part\n>\n> item one\n>\n"
+               "> </details>\n\nafter"_qs;
+        QTest::newRow("a table")
+            << u"before\n\n<details><summary>Title</summary>\n\n| Hidden part | b |\n|---|---|\n"
+               "| item one | 2 |\n\n</details>\n\nafter"_qs;
+        QTest::newRow("one HTML block") << u"before\n\n<details><summary>Title</summary><p>Hidden part</p>"
+                                           "<ul><li>item one</li></ul></details>\n\nafter"_qs;
+    }
+
+    void summaryClickFoldsAndOpensDetails()
+    {
+        QFETCH(QString, markdown);
+        PreviewView view;
+        view.resize(500, 500);
+        view.show();
+        view.setMarkdown(markdown, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.foldCount(), 1);
+        QVERIFY(!view.isFolded(0));
+        const QTextBlock hidden = blockWithText(view, u"Hidden part"_qs);
+        const QTextBlock item = blockWithText(view, u"item one"_qs);
+        const QTextBlock summary = blockWithText(view, u"Title"_qs);
+        QVERIFY(hidden.isValid() && item.isValid());
+        // The summary comes first, whatever the source's order.
+        QVERIFY(summary.blockNumber() < hidden.blockNumber());
+        // A point on the first letter of the part to fold.
+        const QPointF hiddenPlace = view.rangeRects(hidden, 0, 1).value(0).center();
+        const qreal afterTop = view.blockRect(blockWithText(view, u"after"_qs)).top();
+        QCOMPARE(textAt(view, hiddenPlace), hidden.text());
+
+        clickText(view, u"Title"_qs);
+        QVERIFY(view.isFolded(0));
+        QVERIFY(!hidden.isVisible());
+        QVERIFY(!item.isVisible());
+        QVERIFY(blockWithText(view, u"Title"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"before"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"after"_qs).isVisible());
+        const qreal foldedAfterTop = view.blockRect(blockWithText(view, u"after"_qs)).top();
+        QVERIFY2(foldedAfterTop < afterTop - 20, qPrintable(u"%1 %2"_qs.arg(foldedAfterTop).arg(afterTop)));
+        // Nothing of the folded part takes room, a table's padding and rules neither.
+        const QList<QRectF> summaryLine = view.rangeRects(summary, 0, 1);
+        QVERIFY(!summaryLine.isEmpty());
+        const qreal afterLine = view.rangeRects(blockWithText(view, u"after"_qs), 0, 1).value(0).top();
+        QVERIFY2(afterLine - summaryLine.first().bottom() <= 2 * PreviewStyle::kBodySize,
+                 qPrintable(QString::number(afterLine - summaryLine.first().bottom())));
+        // Nothing of the folded part is where it was, nor anywhere above the text after it.
+        QVERIFY(textAt(view, hiddenPlace) != hidden.text());
+        for (qreal y = 0; y < foldedAfterTop; y += 2) {
+            const QString line = textAt(view, QPointF(hiddenPlace.x(), y));
+            QVERIFY2(!line.contains(u"Hidden"_qs) && !line.contains(u"item one"_qs), qPrintable(line));
+        }
+        // The source text is untouched by folding: the document still holds it.
+        QVERIFY(documentText(view).contains(u"Hidden part"_qs));
+        // What is copied is what is shown.
+        view.selectAll();
+        const QString copied = view.selectionText().value_or(QString());
+        QVERIFY2(copied.startsWith(u"before\nTitle"_qs) && copied.endsWith(u"after"_qs), qPrintable(copied));
+        QVERIFY2(!copied.contains(u"Hidden"_qs) && !copied.contains(u"item one"_qs), qPrintable(copied));
+        QTextCursor none = view.textCursor();
+        none.clearSelection();
+        view.setTextCursor(none);
+
+        clickText(view, u"Title"_qs);
+        QVERIFY(!view.isFolded(0));
+        QVERIFY(hidden.isVisible());
+        QVERIFY(item.isVisible());
+        QCOMPARE(view.blockRect(blockWithText(view, u"after"_qs)).top(), afterTop);
+        view.selectAll();
+        QVERIFY(view.selectionText().value_or(QString()).contains(u"Hidden part"_qs));
+        QCOMPARE(textAt(view, hiddenPlace), hidden.text());
+    }
+
+    // Folds nest: opening the outer block keeps an inner one folded. The marker
+    // points at the summary while folded and down while open. A rebuild of the same
+    // file keeps what was folded; another file starts open.
+    void nestedFoldsAndRebuilds()
+    {
+        const QString markdown =
+            u"<details><summary>Outer</summary>\n\nouter text\n\n<details><summary>Inner</summary>\n\n"
+            "inner text\n\n</details>\n\nouter end\n\n</details>\n\nlast"_qs;
+        PreviewView view;
+        view.resize(500, 500);
+        view.show();
+        view.setMarkdown(markdown, u"/tmp/a.md"_qs);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.foldCount(), 2);
+        const QImage open = view.viewport()->grab().toImage();
+
+        clickText(view, u"Inner"_qs);
+        QVERIFY(view.isFolded(1));
+        QVERIFY(!blockWithText(view, u"inner text"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"outer end"_qs).isVisible());
+        // The marker beside "Inner" changed; the one beside "Outer" did not.
+        const QImage innerFolded = view.viewport()->grab().toImage();
+        const auto markerArea = [&view](const QString &text) {
+            const QRectF rect = view.blockRect(blockWithText(view, text));
+            return QRect(int(rect.left()), int(rect.top()), int(PreviewDocumentBuilder::kFoldMarkerWidth) + 2,
+                         int(rect.height()));
+        };
+        QVERIFY(open.copy(markerArea(u"Inner"_qs)) != innerFolded.copy(markerArea(u"Inner"_qs)));
+        QCOMPARE(open.copy(markerArea(u"Outer"_qs)), innerFolded.copy(markerArea(u"Outer"_qs)));
+
+        clickText(view, u"Outer"_qs);
+        QVERIFY(view.isFolded(0));
+        for (const QString &text : {u"outer text"_qs, u"Inner"_qs, u"inner text"_qs, u"outer end"_qs})
+            QVERIFY2(!blockWithText(view, text).isVisible(), qPrintable(text));
+        QVERIFY(blockWithText(view, u"last"_qs).isVisible());
+        clickText(view, u"Outer"_qs);
+        QVERIFY(blockWithText(view, u"outer text"_qs).isVisible());
+        QVERIFY(blockWithText(view, u"outer end"_qs).isVisible());
+        QVERIFY(!blockWithText(view, u"inner text"_qs).isVisible());
+
+        view.setMarkdown(markdown + u" changed"_qs, u"/tmp/a.md"_qs);
+        QVERIFY(view.isFolded(1));
+        QVERIFY(!blockWithText(view, u"inner text"_qs).isVisible());
+        view.setMarkdown(markdown, u"/tmp/b.md"_qs);
+        QVERIFY(!view.isFolded(1));
+        QVERIFY(blockWithText(view, u"inner text"_qs).isVisible());
+
+        // A link in a summary is followed, and does not fold.
+        view.setMarkdown(
+            u"<details><summary>See <a href=\"x.md\">the link</a></summary>\n\nbody\n\n</details>"_qs,
+            std::nullopt);
+        QSignalSpy links(&view, &PreviewView::linkActivated);
+        clickText(view, u"the link"_qs);
+        QCOMPARE(links.size(), 1);
+        QVERIFY(!view.isFolded(0));
+        QVERIFY(blockWithText(view, u"body"_qs).isVisible());
+    }
+
+    // An image that cannot be shown is a left-aligned row of its own: the icon and
+    // its text, 4 px below the text before it and 4 px above the text after it,
+    // leaving no empty line when nothing follows.
+    void placeholderSitsOnItsOwnRow_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        // Space between the row and what follows: 4, and the paragraph's own 8
+        // when the placeholder ends it.
+        QTest::addColumn<qreal>("below");
+        QTest::newRow("middle") << u"Before it ![gone](missing.png) after it."_qs << u"Before it"_qs
+                                << u"after it."_qs << qreal(4.0);
+        QTest::newRow("first") << u"![gone](missing.png) after it."_qs << QString() << u"after it."_qs
+                               << qreal(4.0);
+        QTest::newRow("last") << u"Before it ![gone](missing.png)\n\nNext paragraph."_qs << u"Before it"_qs
+                              << u"Next paragraph."_qs << qreal(12.0);
+        QTest::newRow("alone") << u"![gone](missing.png)"_qs << QString() << QString() << qreal(4.0);
+        QTest::newRow("list item") << u"- Before it ![gone](missing.png) *after* it."_qs << u"Before it"_qs
+                                   << u"after it."_qs << qreal(4.0);
+        QTest::newRow("centred html")
+            << u"<p align=\"center\">Before it <img src=\"missing.png\"> after it.</p>"_qs << u"Before it"_qs
+            << u"after it."_qs << qreal(4.0);
+        QTest::newRow("table cell") << u"| a |\n|---|\n| Before it ![gone](missing.png) after it. |"_qs
+                                    << u"Before it"_qs << u"after it."_qs << qreal(4.0);
+    }
+
+    void placeholderSitsOnItsOwnRow()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(qreal, below);
+        QTemporaryDir dir;
+        PreviewView view;
+        view.resize(500, 400);
+        view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        const QTextBlock row = blockWithText(view, u"image not found"_qs);
+        QVERIFY(row.isValid());
+        QCOMPARE(row.text(), QString(QChar::ObjectReplacementCharacter) + u" image not found"_qs);
+        QCOMPARE(row.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        const auto lines = [&view](const QTextBlock &block) {
+            const QList<QRectF> rects = view.rangeRects(block, 0, block.length() - 1);
+            return rects.isEmpty() ? QRectF() : rects.first().united(rects.last());
+        };
+        const QRectF rowRect = lines(row);
+        if (!before.isEmpty()) {
+            QCOMPARE(row.previous().text().trimmed(), before);
+            QCOMPARE(rowRect.top() - lines(row.previous()).bottom(), 4.0);
+        }
+        if (!after.isEmpty()) {
+            QCOMPARE(row.next().text(), after);
+            QCOMPARE(lines(row.next()).top() - rowRect.bottom(), below);
+        } else {
+            QVERIFY(!row.next().isValid());
+        }
+        // No line is left empty: every block holds text, but the ones Qt keeps around a table.
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.text().isEmpty() ||
+                (block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight))
+                continue;
+            QVERIFY2(false, qPrintable(u"empty block %1"_qs.arg(block.blockNumber())));
+        }
+    }
+
+    // A web image that fails after the build leaves its paragraph the same way.
+    void failedWebImagePlaceholderTakesItsOwnRow()
+    {
+        PreviewView view;
+        view.setMarkdown(u"before ![web](http://127.0.0.1:1/x.png) after"_qs, std::nullopt);
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        QVERIFY(changed.wait(5000));
+        const QTextBlock row = blockWithText(view, u"image not found"_qs);
+        QCOMPARE(row.text(), QString(QChar::ObjectReplacementCharacter) + u" image not found"_qs);
+        QCOMPARE(row.previous().text(), u"before "_qs);
+        QCOMPARE(row.next().text(), u"after"_qs);
+        QCOMPARE(row.blockFormat().topMargin(), PreviewImages::kPlaceholderSpace);
+        QCOMPARE(row.blockFormat().bottomMargin(), PreviewImages::kPlaceholderSpace);
+    }
+
+    // A picture decoded while the view was narrow is decoded again at the wider
+    // width once the width rests (one decode for several steps), never above the
+    // picture's own width.
+    void widerViewDecodesPicturesAgain_data()
+    {
+        QTest::addColumn<bool>("dataUri");
+        QTest::newRow("files") << false;
+        QTest::newRow("data URIs") << true;
+    }
+
+    void widerViewDecodesPicturesAgain()
+    {
+        QFETCH(bool, dataUri);
+        QTemporaryDir dir;
+        const QByteArray big = pngBytes(3000, 1500);
+        const QByteArray small = pngBytes(500, 100);
+        QVERIFY(writeFile(dir.filePath(u"big.png"_qs), big));
+        QVERIFY(writeFile(dir.filePath(u"small.png"_qs), small));
+        const auto source = [dataUri](const QString &name, const QByteArray &bytes) {
+            return dataUri ? u"data:image/png;base64,"_qs + QString::fromLatin1(bytes.toBase64()) : name;
+        };
+        PreviewView view;
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setMarkdown(
+            u"![big](%1)\n\n![small](%2)"_qs.arg(source(u"big.png"_qs, big), source(u"small.png"_qs, small)),
+            dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QList<QImage> held = heldImages(view);
+        QCOMPARE(held.size(), 2);
+        QVERIFY2(held[0].width() <= 400, qPrintable(QString::number(held[0].width())));
+        QVERIFY(held[1].width() <= 400);
+        QCOMPARE(PreviewImages::naturalSize(held[0]), QSize(3000, 1500));
+
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        for (int width : {600, 800, 1000, 1300}) {
+            view.resize(width, 300);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.size(), 1);
+        held = heldImages(view);
+        QVERIFY2(held[0].width() > 1100 && held[0].width() <= 1300,
+                 qPrintable(QString::number(held[0].width())));
+        QCOMPARE(PreviewImages::naturalSize(held[0]), QSize(3000, 1500));
+        QCOMPARE(held[1].size(), QSize(500, 100));
+        // Shown as before: at the view's width, in proportion.
+        QSize shown;
+        imageCount(view, &shown);
+        QCOMPARE(shown, QSize(500, 100));
+
+        // A rebuild at the wide width decodes at that width at once.
+        view.setMarkdown(u"![big](%1)"_qs.arg(source(u"big.png"_qs, big)), dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QVERIFY(heldImages(view).value(0).width() > 1100);
+    }
+
+    // Together the pictures of a document stay within the memory budget: past it
+    // they are held at a lower resolution, still shown, and only a picture that
+    // cannot be read shows the placeholder.
+    void picturesStayWithinTheMemoryBudget()
+    {
+        QTemporaryDir dir;
+        QString markdown;
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(writeFile(dir.filePath(u"p%1.png"_qs.arg(i)), pngBytes(2000, 1500)));
+            markdown += u"![picture %1](p%1.png)\n\n"_qs.arg(i);
+        }
+        QVERIFY(writeFile(dir.filePath(u"broken.png"_qs), QByteArray("\x89PNG not really", 16)));
+        markdown += u"![broken](broken.png)\n"_qs;
+        PreviewView view;
+        view.resize(1000, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // One picture at the shown width takes about 2.8 MB.
+        const qint64 budget = 6 * 1024 * 1024;
+        view.images()->setMemoryBudget(budget);
+        view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QList<QImage> held = heldImages(view);
+        QCOMPARE(held.size(), 10);
+        QCOMPARE(documentText(view).count(u"image not found"_qs), 1);
+        const auto total = [](const QList<QImage> &images) {
+            qint64 bytes = 0;
+            for (const QImage &image : images)
+                bytes += image.sizeInBytes();
+            return bytes;
+        };
+        QVERIFY2(total(held) <= budget, qPrintable(QString::number(total(held))));
+        QCOMPARE(view.images()->heldBytes(), total(held));
+        QVERIFY(held[0].width() > 900);
+        QVERIFY(held[9].width() < held[0].width());
+        for (const QImage &image : held) {
+            QCOMPARE(PreviewImages::naturalSize(image), QSize(2000, 1500));
+        }
+
+        // A larger budget and a wider view: every picture gets sharper, within it.
+        const qint64 larger = 64 * 1024 * 1024;
+        view.images()->setMemoryBudget(larger);
+        QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
+        view.resize(1600, 400);
+        QVERIFY(changed.wait(5000));
+        const QList<QImage> wider = heldImages(view);
+        QVERIFY2(total(wider) <= larger, qPrintable(QString::number(total(wider))));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(wider[i].width() > held[i].width(), qPrintable(QString::number(i)));
     }
 
     void selectionIsReadableText()
