@@ -2,6 +2,7 @@
 #include "print/pdfblock.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -48,9 +49,12 @@ struct StyleFormat
 
 // A printout uses a handful of styles over and over; building a font and a format
 // for each run of text would cost more than shaping it.
+//
+// Each thread keeps its own: a printout is built off the window's thread, and a
+// font or format is never shared with a thread that is still building one.
 const StyleFormat &formatFor(const TextStyle &style)
 {
-    static std::vector<std::unique_ptr<StyleFormat>> known;
+    thread_local std::vector<std::unique_ptr<StyleFormat>> known;
     for (const auto &entry : known) {
         if (entry->style == style)
             return *entry;
@@ -865,6 +869,61 @@ private:
     int m_columnCount = 0;
 };
 
+// ---------------------------------------------------------------- image
+
+class ImageFragment : public PdfFragment, public std::enable_shared_from_this<ImageFragment>
+{
+public:
+    ImageFragment(QImage image, QRectF target, qreal h)
+        : m_image(std::move(image)), m_target(target), m_height(h)
+    {}
+    qreal height() const override { return m_height; }
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        painter->drawImage(m_target.translated(topLeft), m_image);
+    }
+    // A picture is never cut: it moves to the next page whole, and one taller than
+    // a page stands alone on its page.
+    Split split(qreal limit, Cut cut) const override
+    {
+        if (m_height <= limit || cut.force)
+            return {shared_from_this(), nullptr};
+        return {nullptr, shared_from_this()};
+    }
+    QString text() const override { return {}; }
+
+private:
+    QImage m_image;
+    QRectF m_target;
+    qreal m_height;
+};
+
+class ImageBlock : public PdfBlock
+{
+public:
+    ImageBlock(QImage image, QSizeF size, bool centred)
+        : m_image(std::move(image)), m_size(size), m_centred(centred)
+    {}
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *) const override
+    {
+        QSizeF size = m_size;
+        if (size.width() > width && size.width() > 0)
+            size = QSizeF(width, size.height() * width / size.width());
+        const qreal x = m_centred ? std::max<qreal>(0, (width - size.width()) / 2) : 0;
+        return std::make_shared<ImageFragment>(m_image, QRectF(QPointF(x, 0), size), size.height());
+    }
+    Widths intrinsicWidths(const QPaintDevice *) const override
+    {
+        // A picture shrinks to any width; it asks for its own.
+        return {std::min<qreal>(m_size.width(), 24), m_size.width()};
+    }
+
+private:
+    QImage m_image;
+    QSizeF m_size;
+    bool m_centred;
+};
+
 class PaddingBlock : public PdfBlock
 {
 public:
@@ -932,6 +991,11 @@ PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border)
     return std::make_shared<TableBlock>(std::move(rows), std::move(border));
 }
 
+PdfBlockPtr image(QImage picture, QSizeF size, bool centred)
+{
+    return std::make_shared<ImageBlock>(std::move(picture), size, centred);
+}
+
 namespace {
 
 // The fewest lines of a block taller than a page that are worth starting it below
@@ -949,17 +1013,30 @@ int lineCount(const PdfFragment &fragment)
 void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *device,
           const std::function<void(const PdfFragmentPtr &page)> &onPage)
 {
+    qsizetype next = 0;
+    flow([&]() -> PdfBlockPtr { return next < blocks.size() ? blocks[next++] : nullptr; }, area, device,
+         onPage);
+}
+
+void flow(const BlockSource &nextBlock, QSizeF area, const QPaintDevice *device,
+          const std::function<void(const PdfFragmentPtr &page)> &onPage)
+{
     // Blocks are laid out only as far as the page being filled needs them, and a
     // page is handed on as soon as it is full, so a long document never holds more
     // than a page or so of shaped text at a time.
     const qreal pageHeight = area.height();
     ColumnFragment::Children window;
     qreal windowHeight = 0;
-    qsizetype next = 0;
+    bool ended = false;
     bool anyPage = false;
     for (;;) {
-        while (windowHeight <= pageHeight && next < blocks.size()) {
-            window.push_back(blocks[next++]->layout(area.width(), device));
+        while (windowHeight <= pageHeight && !ended) {
+            const PdfBlockPtr block = nextBlock();
+            if (!block) {
+                ended = true;
+                break;
+            }
+            window.push_back(block->layout(area.width(), device));
             windowHeight += window.back()->height();
         }
         if (window.empty())
@@ -967,7 +1044,7 @@ void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *dev
         const auto column = std::make_shared<ColumnFragment>(std::move(window), true);
         window.clear();
         windowHeight = 0;
-        if (next >= blocks.size() && column->height() <= pageHeight) {
+        if (ended && column->height() <= pageHeight) {
             onPage(column);
             anyPage = true;
             break;

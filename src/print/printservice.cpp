@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "print/printservice.h"
 
+#include "editor/materialicon.h"
 #include "markdown/markdownparser.h"
 #include "print/markdownpdfbuilder.h"
 
@@ -8,6 +9,10 @@
 #include <QFontDatabase>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 // The fonts are compiled into this library's resources; a static library's
 // resources are registered by hand.
@@ -108,6 +113,8 @@ QString PrintService::ensureFonts()
         else if (slot == Mono)
             fonts.theme.monoFamily = families.constFirst();
     }
+    // Registered here, on the application's thread, never by a build.
+    fonts.theme.iconFamily = materialIconFamily();
     fonts.complete = true;
     return {};
 }
@@ -125,36 +132,157 @@ QString PrintService::documentTitle(const std::optional<QString> &file)
     return name.isEmpty() ? QStringLiteral("Quillory Document") : name;
 }
 
+std::optional<PrintService::Job> PrintService::prepare(const QString &text, const QString &title,
+                                                       bool rendered,
+                                                       const std::optional<QString> &documentFile,
+                                                       QString *error)
+{
+    if (const QString failure = ensureFonts(); !failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    return Job{text, title, rendered, documentFile, theme()};
+}
+
 PdfResult PrintService::buildSourceDocument(const QString &text, const QString &title)
 {
-    if (const QString error = ensureFonts(); !error.isEmpty())
-        return {{}, error};
+    QString error;
+    const std::optional<Job> job = prepare(text, title, false, std::nullopt, &error);
+    return job ? build(*job) : PdfResult{{}, error};
+}
+
+PdfResult PrintService::buildMarkdownDocument(const QString &text, const QString &title,
+                                              const std::optional<QString> &documentFile)
+{
+    QString error;
+    const std::optional<Job> job = prepare(text, title, true, documentFile, &error);
+    return job ? build(*job) : PdfResult{{}, error};
+}
+
+namespace {
+
+const QString kAbandoned = QStringLiteral("The printout was abandoned.");
+
+PdfResult buildSource(const PrintService::Job &job, const PrintService::Progress &progress)
+{
+    if (progress && !progress(0, 1))
+        return {{}, kAbandoned};
     TextSpan span;
-    span.style.families = theme().mono();
+    span.style.families = job.theme.mono();
     span.style.size = 9.5;
     span.style.lineSpacing = 2.0;
-    span.text = text.isEmpty() ? QStringLiteral(" ") : text;
+    span.text = job.text.isEmpty() ? QStringLiteral(" ") : job.text;
     // Line breaks of any convention end a line, as they do in the editor.
     span.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     span.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const PdfDocument document(title, QPageSize(QPageSize::Letter),
+    const PdfDocument document(job.title, QPageSize(QPageSize::Letter),
                                QMarginsF(kSourceMargin, kSourceMargin, kSourceMargin, kSourceMargin),
                                {pdf::richText(std::move(span), true)});
-    return document.save();
+    PdfResult result = document.save();
+    if (progress && !progress(1, 1))
+        return {{}, kAbandoned};
+    return result;
 }
 
-PdfResult PrintService::buildMarkdownDocument(const QString &text, const QString &title)
+// The blocks of the Markdown as the parsing thread makes them, for the thread that
+// lays them out.
+struct BlockQueue
 {
-    if (const QString error = ensureFonts(); !error.isEmpty())
-        return {{}, error};
-    const MarkdownPdfBuilder builder(theme());
-    QList<PdfBlockPtr> blocks = builder.buildBlocks(MarkdownParser::parse(text));
-    if (blocks.isEmpty())
-        blocks.append(pdf::box(BoxStyle(), pdf::column({}, false)));
-    const PdfDocument document(title, QPageSize(QPageSize::Letter),
-                               QMarginsF(kMarkdownMargin, kMarkdownMargin, kMarkdownMargin, kMarkdownMargin),
-                               std::move(blocks));
-    return document.save();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<PdfBlockPtr> blocks;
+    qint64 made = 0;
+    bool ended = false;
+    bool stopped = false; // the layout gave up: the parse stops at its next batch
+};
+
+PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progress &progress)
+{
+    auto queue = std::make_shared<BlockQueue>();
+    // Parsing and turning the tree into blocks (pictures decoded included) overlaps
+    // with the layout and painting, which take the most time.
+    std::thread parser([queue, utf8 = job.text.toUtf8(), theme = job.theme, file = job.documentFile] {
+        const MarkdownPdfBuilder builder(theme, file);
+        MarkdownParser::parse(utf8, [&queue, &builder](std::vector<MarkdownNode> &&nodes, bool) {
+            QList<PdfBlockPtr> blocks = builder.buildBlocks(nodes);
+            std::lock_guard lock(queue->mutex);
+            if (queue->stopped)
+                return false;
+            for (PdfBlockPtr &block : blocks)
+                queue->blocks.push_back(std::move(block));
+            queue->made += blocks.size();
+            queue->changed.notify_one();
+            return true;
+        });
+        std::lock_guard lock(queue->mutex);
+        queue->ended = true;
+        queue->changed.notify_one();
+    });
+    const auto stopParser = [&] {
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->stopped = true;
+        }
+        parser.join();
+    };
+
+    qint64 taken = 0;
+    bool abandoned = false;
+    bool gaveBlank = false;
+    const auto next = [&]() -> PdfBlockPtr {
+        qint64 total = 0;
+        PdfBlockPtr block;
+        {
+            std::unique_lock lock(queue->mutex);
+            queue->changed.wait(lock, [&] { return !queue->blocks.empty() || queue->ended; });
+            if (!queue->blocks.empty()) {
+                block = std::move(queue->blocks.front());
+                queue->blocks.pop_front();
+            }
+            total = queue->ended ? queue->made : 0;
+        }
+        if (abandoned)
+            return nullptr;
+        if (progress && !progress(taken, total)) {
+            abandoned = true;
+            return nullptr;
+        }
+        if (block) {
+            ++taken;
+            return block;
+        }
+        // An empty document still gives its one blank page.
+        if (taken == 0 && !gaveBlank) {
+            gaveBlank = true;
+            return pdf::box(BoxStyle(), pdf::column({}, false));
+        }
+        return nullptr;
+    };
+    PdfResult result;
+    try {
+        const PdfDocument document(
+            job.title, QPageSize(QPageSize::Letter),
+            QMarginsF(kMarkdownMargin, kMarkdownMargin, kMarkdownMargin, kMarkdownMargin),
+            pdf::BlockSource(next));
+        result = document.save();
+    } catch (...) {
+        stopParser();
+        throw;
+    }
+    stopParser();
+    if (abandoned)
+        return {{}, kAbandoned};
+    if (progress && !progress(taken, taken))
+        return {{}, kAbandoned};
+    return result;
+}
+
+} // namespace
+
+PdfResult PrintService::build(const Job &job, const Progress &progress)
+{
+    return job.rendered ? buildMarkdown(job, progress) : buildSource(job, progress);
 }
 
 } // namespace quillory
