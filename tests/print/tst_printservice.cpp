@@ -559,7 +559,7 @@ private slots:
             QVERIFY2(text.contains(words), qPrintable(words + u" missing from: "_qs + text));
         for (const QString &words : absent)
             QVERIFY2(!text.contains(words), qPrintable(words + u" found in: "_qs + text));
-        if (QTest::currentDataTag() == QLatin1String("wide picture")) {
+        if (qstrcmp(QTest::currentDataTag(), "wide picture") == 0) {
             // Held at 300 dots per inch of the 532-point text width, not at its 3000 pixels.
             QVERIFY2(images.constFirst().contains(QLatin1String(" 2217 ")), qPrintable(images.constFirst()));
         }
