@@ -555,13 +555,16 @@ QCoro::Task<> DocumentFlows::printDocument()
     });
     m_printProgress->start();
 
-    const PdfResult built = co_await buildInBackground(*job, [print](qint64 done, qint64 total) {
+    // Named, not temporaries of the co_await: GCC 12 destroys those twice.
+    const std::function<bool(qint64, qint64)> progress = [print](qint64 done, qint64 total) {
         if (print->abandoned)
             return false;
         print->total = total;
         print->done = done;
         return true;
-    });
+    };
+    QFuture<PdfResult> building = buildInBackground(*job, progress);
+    const PdfResult built = co_await building;
     if (!self)
         co_return; // the flows went away; so did the screen
     m_printProgress->stop();
