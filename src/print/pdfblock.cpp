@@ -59,9 +59,18 @@ const StyleFormat &formatFor(const TextStyle &style)
         if (entry->style == style)
             return *entry;
     }
+    // Already at the resolution text is laid out at (one dot per point), so that
+    // every layout of the text shares this font and the font engines it has found,
+    // instead of looking them up again for a copy at that resolution.
+    thread_local const QImage pointDevice = [] {
+        QImage device(1, 1, QImage::Format_Mono);
+        device.setDotsPerMeterX(2835); // 72 dots per inch
+        device.setDotsPerMeterY(2835);
+        return device;
+    }();
     auto entry = std::make_unique<StyleFormat>();
     entry->style = style;
-    entry->font = fontFor(style);
+    entry->font = QFont(fontFor(style), &pointDevice);
     entry->format.setFont(entry->font, QTextCharFormat::FontPropertiesAll);
     entry->format.setForeground(style.color);
     if (style.background.isValid())
@@ -79,6 +88,8 @@ struct Run
     int length = 0;
     QTextCharFormat format;
     QFont font;
+    QColor color;
+    bool plain = false; // nothing but the font and the colour: no fill behind it
 };
 
 // One laid-out line of a rich text: which paragraph layout holds it and where it sits.
@@ -93,6 +104,9 @@ struct LineRef
 struct TextLines
 {
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+    // For a paragraph in one plain run, laid out without formats, the colour to
+    // paint it in; invalid where the formats carry the colours.
+    std::vector<QColor> pens;
     std::vector<LineRef> lines;
 };
 
@@ -125,8 +139,16 @@ public:
         if (m_end <= m_first)
             return;
         const QPointF origin(topLeft.x(), topLeft.y() - m_lines->lines[m_first].top);
+        QColor pen;
         for (int i = m_first; i < m_end; ++i) {
             const LineRef &ref = m_lines->lines[i];
+            const QColor &wanted = m_lines->pens[ref.paragraph];
+            if (!wanted.isValid()) {
+                pen = QColor(); // the formats set their own
+            } else if (wanted != pen) {
+                painter->setPen(wanted);
+                pen = wanted;
+            }
             m_lines->paragraphs[ref.paragraph]->lineAt(ref.line).draw(painter, origin);
         }
     }
@@ -205,8 +227,11 @@ public:
         option.setUseDesignMetrics(true);
         qreal y = 0;
         int runIndex = 0;
+        lines->paragraphs.reserve(size_t(m_paragraphs.size()));
+        lines->pens.reserve(size_t(m_paragraphs.size()));
         for (const auto &paragraph : m_paragraphs) {
-            auto layout = makeLayout(paragraph, device, runIndex);
+            QColor pen;
+            auto layout = makeLayout(paragraph, device, runIndex, &pen);
             layout->setTextOption(option);
             const int paragraphIndex = int(lines->paragraphs.size());
             layout->beginLayout();
@@ -223,6 +248,7 @@ public:
             }
             layout->endLayout();
             lines->paragraphs.push_back(std::move(layout));
+            lines->pens.push_back(pen);
         }
         return std::make_shared<RichTextFragment>(std::move(lines), 0, int(lines->lines.size()), m_continues);
     }
@@ -275,7 +301,8 @@ private:
     {
         if (!span.text.isEmpty()) {
             const StyleFormat &format = formatFor(span.style);
-            m_runs.append({int(m_text.size()), int(span.text.size()), format.format, format.font});
+            m_runs.append({int(m_text.size()), int(span.text.size()), format.format, format.font,
+                           span.style.color, !span.style.background.isValid()});
             m_text += span.text;
         }
         for (const TextSpan &child : span.children)
@@ -283,9 +310,11 @@ private:
     }
 
     // The layout of one paragraph with its share of the runs. `runIndex` walks
-    // forward through the runs, which are in text order like the paragraphs.
+    // forward through the runs, which are in text order like the paragraphs. A
+    // paragraph in one plain run (most of them) needs no formats, which cost more
+    // than its shaping: its colour goes to `plainColor` for the painter instead.
     std::unique_ptr<QTextLayout> makeLayout(const Paragraph &paragraph, const QPaintDevice *device,
-                                            int &runIndex) const
+                                            int &runIndex, QColor *plainColor = nullptr) const
     {
         const int end = paragraph.start + paragraph.length;
         const auto runEnd = [this](int r) { return m_runs[r].start + m_runs[r].length; };
@@ -306,7 +335,16 @@ private:
             if (to > from)
                 ranges.append({from - paragraph.start, to - from, m_runs[r].format});
         }
-        layout->setFormats(ranges);
+        const bool onePlainRun = ranges.size() == 1 && ranges[0].start == 0 &&
+                                 ranges[0].length == paragraph.length && m_runs[runIndex].plain;
+        if (onePlainRun) {
+            if (plainColor)
+                *plainColor = m_runs[runIndex].color;
+        } else {
+            layout->setFormats(ranges);
+            if (plainColor)
+                *plainColor = QColor();
+        }
         layout->setCacheEnabled(true);
         return layout;
     }
