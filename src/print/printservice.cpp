@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 // The fonts are compiled into this library's resources; a static library's
@@ -202,7 +203,7 @@ PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progre
     auto queue = std::make_shared<BlockQueue>();
     // Parsing and turning the tree into blocks (pictures decoded included) overlaps
     // with the layout and painting, which take the most time.
-    std::thread parser([queue, utf8 = job.text.toUtf8(), theme = job.theme, file = job.documentFile] {
+    const auto produce = [queue, utf8 = job.text.toUtf8(), theme = job.theme, file = job.documentFile] {
         const MarkdownPdfBuilder builder(theme, file);
         MarkdownParser::parse(utf8, [&queue, &builder](std::vector<MarkdownNode> &&nodes, bool) {
             QList<PdfBlockPtr> blocks = builder.buildBlocks(nodes);
@@ -218,13 +219,20 @@ PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progre
         std::lock_guard lock(queue->mutex);
         queue->ended = true;
         queue->changed.notify_one();
-    });
+    };
+    std::thread parser;
+    try {
+        parser = std::thread(produce);
+    } catch (const std::system_error &) {
+        produce(); // no thread to be had: parse first, then lay out
+    }
     const auto stopParser = [&] {
         {
             std::lock_guard lock(queue->mutex);
             queue->stopped = true;
         }
-        parser.join();
+        if (parser.joinable())
+            parser.join();
     };
 
     qint64 taken = 0;
