@@ -33,6 +33,9 @@ public:
     // "Quillory Document" for a document without a file.
     static QString documentTitle(const std::optional<QString> &file);
 
+    // The two builds below load the fonts first, so they run on the application's
+    // thread; prepare() and build() split them for a build on another thread.
+    //
     // US Letter, margins 36, the whole text in DejaVu Sans Mono 9.5 with 2 points
     // between lines, wrapping at the right margin.
     static PdfResult buildSourceDocument(const QString &text, const QString &title);
