@@ -167,21 +167,48 @@ const QString kAbandoned = QStringLiteral("The printout was abandoned.");
 
 PdfResult buildSource(const PrintService::Job &job, const PrintService::Progress &progress)
 {
-    if (progress && !progress(0, 1))
-        return {{}, kAbandoned};
-    TextSpan span;
-    span.style.families = job.theme.mono();
-    span.style.size = 9.5;
-    span.style.lineSpacing = 2.0;
-    span.text = job.text.isEmpty() ? QStringLiteral(" ") : job.text;
+    TextStyle style;
+    style.families = job.theme.mono();
+    style.size = 9.5;
+    style.lineSpacing = 2.0;
+    QString text = job.text.isEmpty() ? QStringLiteral(" ") : job.text;
     // Line breaks of any convention end a line, as they do in the editor.
-    span.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    span.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // The listing goes in pieces of some lines, so that its progress can be told;
+    // the line spacing between two pieces is a gap, which a page break absorbs as
+    // it does the spacing before a page's first line.
+    constexpr int kLinesPerPiece = 200;
+    QList<PdfBlockPtr> blocks;
+    qsizetype start = 0;
+    int lines = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0;
+         at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+        if (++lines < kLinesPerPiece)
+            continue;
+        blocks.append(pdf::richText({text.mid(start, at - start), style, {}}, true));
+        blocks.append(pdf::gap(style.lineSpacing));
+        start = at + 1;
+        lines = 0;
+    }
+    blocks.append(pdf::richText({text.mid(start), style, {}}, true));
+
+    qsizetype next = 0;
+    bool abandoned = false;
+    const auto nextBlock = [&]() -> PdfBlockPtr {
+        if (abandoned || next >= blocks.size())
+            return nullptr;
+        if (progress && !progress(next, blocks.size())) {
+            abandoned = true;
+            return nullptr;
+        }
+        return blocks[next++];
+    };
     const PdfDocument document(job.title, QPageSize(QPageSize::Letter),
                                QMarginsF(kSourceMargin, kSourceMargin, kSourceMargin, kSourceMargin),
-                               {pdf::richText(std::move(span), true)});
+                               pdf::BlockSource(nextBlock));
     PdfResult result = document.save();
-    if (progress && !progress(1, 1))
+    if (abandoned || (progress && !progress(blocks.size(), blocks.size())))
         return {{}, kAbandoned};
     return result;
 }

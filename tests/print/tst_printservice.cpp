@@ -564,6 +564,44 @@ private slots:
             QVERIFY2(images.constFirst().contains(QLatin1String(" 2217 ")), qPrintable(images.constFirst()));
         }
     }
+
+    // The listing is laid out in pieces (so its progress can be told) and comes out
+    // as it does in one piece: the same lines in the same places on the same pages.
+    void sourceListingInPiecesEqualsOnePiece()
+    {
+        QString text;
+        for (int i = 0; i < 1000; ++i)
+            text += (i % 9 == 0 ? QString() : QStringLiteral("line %1 ").arg(i).repeated(1 + i % 23)) +
+                    (i % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        const std::optional<PrintService::Job> job =
+            PrintService::prepare(text, QStringLiteral("doc.md"), false, std::nullopt, nullptr);
+        QVERIFY(job);
+        TextSpan span;
+        span.style.families = job->theme.mono();
+        span.style.size = 9.5;
+        span.style.lineSpacing = 2.0;
+        span.text = text;
+        span.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const PdfDocument whole(QStringLiteral("doc.md"), QPageSize(QPageSize::Letter),
+                                QMarginsF(36, 36, 36, 36), {pdf::richText(span, true)});
+        QList<std::pair<qint64, qint64>> reports;
+        const PdfResult pieces = PrintService::build(*job, [&](qint64 done, qint64 total) {
+            reports.append({done, total});
+            return true;
+        });
+        const PdfFile a(whole.save().pdf), b(pieces.pdf);
+        QVERIFY(a.pages() > 20);
+        QCOMPARE(b.pages(), a.pages());
+        const QList<Word> wordsA = a.words(), wordsB = b.words();
+        QCOMPARE(wordsB.size(), wordsA.size());
+        for (qsizetype i = 0; i < wordsA.size(); ++i) {
+            QCOMPARE(wordsB[i].text, wordsA[i].text);
+            QCOMPARE(wordsB[i].page, wordsA[i].page);
+            QCOMPARE(wordsB[i].yMin, wordsA[i].yMin);
+        }
+        QVERIFY(reports.size() > 5);
+        QCOMPARE(reports.constLast().first, reports.constLast().second);
+    }
 };
 
 QTEST_MAIN(TestPrintService)
