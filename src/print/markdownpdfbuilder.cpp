@@ -191,11 +191,22 @@ std::optional<MarkdownPdfBuilder::Picture> MarkdownPdfBuilder::picture(const Mar
     // No network while printing: a web picture prints as its description.
     const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
     const int heldWidth = int(std::ceil(kMaxPictureWidth * kPixelsPerPoint));
-    QImage decoded;
+    QString key;
     if (source.kind == ImageSource::Kind::File)
-        decoded = PreviewImages::readFile(source.path, heldWidth);
+        key = QStringLiteral("file:") + source.path;
     else if (source.kind == ImageSource::Kind::Data)
-        decoded = PreviewImages::decode(source.data, heldWidth);
+        key = QStringLiteral("data:") + QString::number(qHash(source.data), 16) + u':' +
+              QString::number(source.data.size());
+    else
+        return std::nullopt;
+    auto known = m_pictures.constFind(key);
+    if (known == m_pictures.constEnd()) {
+        const QImage read = source.kind == ImageSource::Kind::File
+                                ? PreviewImages::readFile(source.path, heldWidth)
+                                : PreviewImages::decode(source.data, heldWidth);
+        known = m_pictures.insert(key, read);
+    }
+    const QImage decoded = *known;
     if (decoded.isNull())
         return std::nullopt;
     // The size it asks for: its own, or what the HTML gives ("120", "120px").

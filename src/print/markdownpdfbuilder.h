@@ -5,6 +5,8 @@
 #include "print/pdfblock.h"
 #include "print/printservice.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 
 #include <optional>
@@ -63,6 +65,9 @@ private:
 
     PrintService::Theme m_theme;
     std::optional<QString> m_documentFile;
+    // Pictures decoded so far, by file or data; a null image failed. A badge used
+    // on every page is read once. The builder is used by one thread at a time.
+    mutable QHash<QString, QImage> m_pictures;
 };
 
 } // namespace quillory

@@ -215,6 +215,9 @@ PdfResult buildSource(const PrintService::Job &job, const PrintService::Progress
 
 // The blocks of the Markdown as the parsing thread makes them, for the thread that
 // lays them out.
+// How many blocks the parse may make ahead of the layout.
+constexpr size_t kBlocksAhead = 4096;
+
 struct BlockQueue
 {
     std::mutex mutex;
@@ -223,6 +226,7 @@ struct BlockQueue
     qint64 made = 0;
     bool ended = false;
     bool stopped = false; // the layout gave up: the parse stops at its next batch
+    bool bounded = true;  // false when the parse runs before the layout, on its thread
 };
 
 PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progress &progress)
@@ -234,29 +238,35 @@ PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progre
         const MarkdownPdfBuilder builder(theme, file);
         MarkdownParser::parse(utf8, [&queue, &builder](std::vector<MarkdownNode> &&nodes, bool) {
             QList<PdfBlockPtr> blocks = builder.buildBlocks(nodes);
-            std::lock_guard lock(queue->mutex);
+            std::unique_lock lock(queue->mutex);
+            // Far enough ahead (pictures can be large): wait for the layout to catch up.
+            queue->changed.wait(lock, [&] {
+                return queue->stopped || !queue->bounded || queue->blocks.size() < kBlocksAhead;
+            });
             if (queue->stopped)
                 return false;
             for (PdfBlockPtr &block : blocks)
                 queue->blocks.push_back(std::move(block));
             queue->made += blocks.size();
-            queue->changed.notify_one();
+            queue->changed.notify_all();
             return true;
         });
         std::lock_guard lock(queue->mutex);
         queue->ended = true;
-        queue->changed.notify_one();
+        queue->changed.notify_all();
     };
     std::thread parser;
     try {
         parser = std::thread(produce);
     } catch (const std::system_error &) {
+        queue->bounded = false;
         produce(); // no thread to be had: parse first, then lay out
     }
     const auto stopParser = [&] {
         {
             std::lock_guard lock(queue->mutex);
             queue->stopped = true;
+            queue->changed.notify_all();
         }
         if (parser.joinable())
             parser.join();
@@ -274,6 +284,7 @@ PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progre
             if (!queue->blocks.empty()) {
                 block = std::move(queue->blocks.front());
                 queue->blocks.pop_front();
+                queue->changed.notify_all();
             }
             total = queue->ended ? queue->made : 0;
         }
