@@ -11,13 +11,18 @@
 #include "print/printservice.h"
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+
+#include <atomic>
 
 namespace quillory {
 
@@ -48,7 +53,24 @@ DocumentFlows::DocumentFlows(Host &host, DocumentSession &session, ExternalChang
                                              }});
 }
 
-DocumentFlows::~DocumentFlows() = default;
+// How far the worker has come, read by the window's thread, and the word that
+// makes it stop.
+struct DocumentFlows::PrintBuild
+{
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic_bool abandoned{false};
+    // What the screen was last told; the window's thread alone reads these.
+    qint64 shownDone = -1;
+    qint64 shownTotal = -1;
+};
+
+DocumentFlows::~DocumentFlows()
+{
+    // The worker holds its own copy of everything; it only has to stop.
+    if (m_print)
+        m_print->abandoned = true;
+}
 
 template<typename F> void DocumentFlows::afterNextFrame(F &&step)
 {
@@ -484,22 +506,84 @@ QCoro::Task<> DocumentFlows::launchExternal(QUrl url, QString shownAs)
 
 // ---- Printing
 
+namespace {
+
+// Progress reaches the screen at most this often.
+constexpr int kPrintProgressIntervalMs = 100;
+
+QFuture<PdfResult> buildInBackground(PrintService::Job job,
+                                     const std::function<bool(qint64, qint64)> &progress)
+{
+    auto promise = std::make_shared<QPromise<PdfResult>>();
+    QFuture<PdfResult> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, job = std::move(job), progress] {
+        PdfResult result = PrintService::build(job, progress);
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
 QCoro::Task<> DocumentFlows::printDocument()
 {
+    if (m_print)
+        co_return;
     QPointer<DocumentFlows> self(this);
     const bool rendered = m_host.isPreviewMode();
-    const QString title = PrintService::documentTitle(m_session.currentFile());
-    const QString text = m_host.documentText();
+    const std::optional<QString> file = m_session.currentFile();
+    const QString title = PrintService::documentTitle(file);
     // The error dialog gives the keyboard back where it was when it closes.
     QPointer<QWidget> returnFocus = m_host.restoreFocusWidget();
 
-    // Built once, before the dialog opens; a long document takes a moment.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const PdfResult built = rendered ? PrintService::buildMarkdownDocument(text, title)
-                                     : PrintService::buildSourceDocument(text, title);
-    QGuiApplication::restoreOverrideCursor();
+    // The fonts are registered here, on the window's thread; the worker gets the
+    // document, its file and the fonts' names as copies of its own.
+    QString error;
+    const std::optional<PrintService::Job> job =
+        PrintService::prepare(m_host.documentText(), title, rendered, file, &error);
+    if (!job) {
+        showError(QStringLiteral("Unable to print: ") + error, returnFocus);
+        co_return;
+    }
 
-    QString error = built.error;
+    auto print = std::make_shared<PrintBuild>();
+    m_print = print;
+    if (!m_printProgress) {
+        m_printProgress = new QTimer(this);
+        m_printProgress->setInterval(kPrintProgressIntervalMs);
+    }
+    m_printProgress->disconnect(this);
+    connect(m_printProgress, &QTimer::timeout, this, [this, print] {
+        const qint64 done = print->done, total = print->total;
+        if (done == print->shownDone && total == print->shownTotal)
+            return;
+        print->shownDone = done;
+        print->shownTotal = total;
+        m_host.reportProgress(ProgressTask::Print, done, total);
+    });
+    m_printProgress->start();
+
+    // Named, not temporaries of the co_await: GCC 12 destroys those twice.
+    const std::function<bool(qint64, qint64)> progress = [print](qint64 done, qint64 total) {
+        if (print->abandoned)
+            return false;
+        print->total = total;
+        print->done = done;
+        return true;
+    };
+    QFuture<PdfResult> building = buildInBackground(*job, progress);
+    const PdfResult built = co_await building;
+    if (!self)
+        co_return; // the flows went away; so did the screen
+    m_printProgress->stop();
+    m_printProgress->disconnect(this);
+    if (built.ok())
+        m_host.reportProgress(ProgressTask::Print, print->done, print->total);
+    m_host.endProgress(ProgressTask::Print);
+
+    error = built.error;
     if (built.ok()) {
         const Platform::PrintOutcome outcome =
             co_await Platform::instance().printPdf(m_host.screenWidget(), built.pdf, title);
@@ -507,6 +591,7 @@ QCoro::Task<> DocumentFlows::printDocument()
             co_return;
         error = outcome.error;
     }
+    m_print.reset();
     if (!error.isEmpty()) {
         // Moving the focus now would pull it out of the dialog.
         showError(QStringLiteral("Unable to print: ") + error, returnFocus);

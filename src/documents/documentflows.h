@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
+class QTimer;
 class QUrl;
 class QWidget;
 
@@ -97,8 +99,11 @@ public:
     // Follows a link of the rendered view.
     QCoro::Task<> openPreviewLink(QString href);
     // The rendered document in view mode, the source listing in edit mode, through
-    // the system print dialog.
+    // the system print dialog. The PDF is built on a worker thread from a copy of
+    // the document while the window goes on; the dialog opens when it is ready. A
+    // print asked for while one is under way is ignored.
     QCoro::Task<> printDocument();
+    bool isPrinting() const { return m_print != nullptr; }
     void showAbout();
     void showError(const QString &message, QWidget *returnFocus);
 
@@ -121,6 +126,10 @@ private:
     DialogService m_dialogs;
     // Leaving has been confirmed: a close request that follows passes at once.
     bool m_isClosing = false;
+    // The print under way, shared with the thread that builds its PDF.
+    struct PrintBuild;
+    std::shared_ptr<PrintBuild> m_print;
+    QTimer *m_printProgress = nullptr;
 };
 
 } // namespace quillory

@@ -2,7 +2,12 @@
 #include "print/markdownpdfbuilder.h"
 
 #include "app/markuppalette.h"
-#include "editor/materialicon.h"
+#include "preview/previewimages.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -19,6 +24,14 @@ const QColor kMarkFill(255, 235, 150);
 constexpr qreal kBaseSize = 11;
 constexpr qreal kBaseLineSpacing = 2.2;
 constexpr qreal kParagraphGap = 8;
+// The text width of a Letter page with margins of 40, and the picture height that
+// leaves room for a line of text on the page.
+constexpr qreal kMaxPictureWidth = 532;
+constexpr qreal kMaxPictureHeight = 680;
+// A picture's pixel is a CSS pixel, 3/4 of a point; pictures are held at no more
+// than 300 dots per inch of the width they print at.
+constexpr qreal kPointsPerPixel = 0.75;
+constexpr qreal kPixelsPerPoint = 300.0 / 72.0;
 
 bool isOneOf(const MarkdownNode &node, std::initializer_list<const char *> tags)
 {
@@ -33,7 +46,8 @@ bool isOneOf(const MarkdownNode &node, std::initializer_list<const char *> tags)
 
 } // namespace
 
-MarkdownPdfBuilder::MarkdownPdfBuilder(PrintService::Theme theme) : m_theme(std::move(theme))
+MarkdownPdfBuilder::MarkdownPdfBuilder(PrintService::Theme theme, std::optional<QString> documentFile)
+    : m_theme(std::move(theme)), m_documentFile(std::move(documentFile))
 {}
 
 TextStyle MarkdownPdfBuilder::baseStyle() const
@@ -111,7 +125,117 @@ QList<PdfBlockPtr> MarkdownPdfBuilder::heading(const MarkdownNode &element, qrea
 
 QList<PdfBlockPtr> MarkdownPdfBuilder::flowing(const MarkdownNode &element) const
 {
-    return {pdf::richText(spanFromChildren(element.children, baseStyle()), true), pdf::gap(kParagraphGap)};
+    // An "img" on its own (raw HTML) is its own content.
+    const std::vector<MarkdownNode> self{element};
+    const std::vector<MarkdownNode> &children = element.is(QLatin1String("img")) ? self : element.children;
+    const bool centred =
+        element.attribute(QStringLiteral("align")).compare(u"center", Qt::CaseInsensitive) == 0;
+    return {inlineBlock(children, baseStyle(), true, centred), pdf::gap(kParagraphGap)};
+}
+
+PdfBlockPtr MarkdownPdfBuilder::inlineBlock(const std::vector<MarkdownNode> &children, const TextStyle &style,
+                                            bool continues, bool centred) const
+{
+    if (!hasPicture(children))
+        return pdf::richText(spanFromChildren(children, style), continues);
+    // The text between pictures, each run with the look its elements give it.
+    QList<PdfBlockPtr> blocks;
+    TextSpan pending{{}, style, {}};
+    const auto endText = [&] {
+        const bool blank =
+            std::all_of(pending.children.cbegin(), pending.children.cend(),
+                        [](const TextSpan &s) { return s.text.trimmed().isEmpty() && s.children.isEmpty(); });
+        if (!blank)
+            blocks.append(pdf::richText(pending, continues));
+        pending.children.clear();
+    };
+    const std::function<void(const MarkdownNode &, const TextStyle &)> walk = [&](const MarkdownNode &node,
+                                                                                  const TextStyle &current) {
+        if (node.is(QLatin1String("img"))) {
+            if (const std::optional<Picture> shown = picture(node)) {
+                endText();
+                blocks.append(pdf::image(shown->image, shown->size, centred));
+                return;
+            }
+        }
+        if (node.isElement() && hasPicture(node.children)) {
+            // An element around a picture (a link, emphasis): its look goes to its text.
+            const TextStyle inner = inlineSpan(MarkdownNode::makeElement(node.tag), current).style;
+            for (const MarkdownNode &child : node.children)
+                walk(child, inner);
+            return;
+        }
+        pending.children.append(inlineSpan(node, current));
+    };
+    for (const MarkdownNode &child : children)
+        walk(child, style);
+    endText();
+    if (blocks.size() == 1)
+        return blocks.constFirst();
+    return pdf::column(std::move(blocks), continues);
+}
+
+bool MarkdownPdfBuilder::hasPicture(const std::vector<MarkdownNode> &children) const
+{
+    for (const MarkdownNode &child : children) {
+        if (!child.isElement())
+            continue;
+        if (child.is(QLatin1String("img")) || hasPicture(child.children))
+            return true;
+    }
+    return false;
+}
+
+std::optional<MarkdownPdfBuilder::Picture> MarkdownPdfBuilder::picture(const MarkdownNode &image) const
+{
+    // No network while printing: a web picture prints as its description.
+    const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
+    const int heldWidth = int(std::ceil(kMaxPictureWidth * kPixelsPerPoint));
+    QString key;
+    if (source.kind == ImageSource::Kind::File)
+        key = QStringLiteral("file:") + source.path;
+    else if (source.kind == ImageSource::Kind::Data)
+        key = QStringLiteral("data:") + QString::number(qHash(source.data), 16) + u':' +
+              QString::number(source.data.size());
+    else
+        return std::nullopt;
+    auto known = m_pictures.constFind(key);
+    if (known == m_pictures.constEnd()) {
+        const QImage read = source.kind == ImageSource::Kind::File
+                                ? PreviewImages::readFile(source.path, heldWidth)
+                                : PreviewImages::decode(source.data, heldWidth);
+        known = m_pictures.insert(key, read);
+    }
+    const QImage decoded = *known;
+    if (decoded.isNull())
+        return std::nullopt;
+    // The size it asks for: its own, or what the HTML gives ("120", "120px").
+    QSizeF size = decoded.deviceIndependentSize();
+    qreal asked[2] = {0, 0};
+    const QString names[2] = {QStringLiteral("width"), QStringLiteral("height")};
+    for (int i = 0; i < 2; ++i) {
+        QString value = image.attribute(names[i]).trimmed();
+        if (value.endsWith(u"px"))
+            value.chop(2);
+        bool ok = false;
+        const int pixels = value.toInt(&ok);
+        if (ok && pixels > 0 && pixels <= 10000)
+            asked[i] = pixels;
+    }
+    if (asked[0] > 0 && asked[1] > 0)
+        size = QSizeF(asked[0], asked[1]);
+    else if (asked[0] > 0 && size.width() > 0)
+        size = QSizeF(asked[0], size.height() * asked[0] / size.width());
+    else if (asked[1] > 0 && size.height() > 0)
+        size = QSizeF(size.width() * asked[1] / size.height(), asked[1]);
+    size *= kPointsPerPixel;
+    if (size.isEmpty())
+        return std::nullopt;
+    // The width is fitted where the block is laid out; a picture taller than a page
+    // shrinks here, keeping its proportions.
+    if (size.height() > kMaxPictureHeight)
+        size = QSizeF(size.width() * kMaxPictureHeight / size.height(), kMaxPictureHeight);
+    return Picture{decoded, size};
 }
 
 QList<PdfBlockPtr> MarkdownPdfBuilder::list(const MarkdownNode &element, bool ordered) const
@@ -137,9 +261,8 @@ PdfBlockPtr MarkdownPdfBuilder::listItem(const MarkdownNode &item, const QString
     for (const MarkdownNode &child : item.children)
         hasBlocks = hasBlocks ||
                     isOneOf(child, {"p", "ul", "ol", "blockquote", "pre", "table", "div", "details", "dl"});
-    const PdfBlockPtr content = hasBlocks
-                                    ? pdf::column(buildBlocks(item.children), false)
-                                    : pdf::richText(spanFromChildren(item.children, baseStyle()), false);
+    const PdfBlockPtr content = hasBlocks ? pdf::column(buildBlocks(item.children), false)
+                                          : inlineBlock(item.children, baseStyle(), false, false);
     BoxStyle markerBox;
     markerBox.width = 20;
     const PdfBlockPtr markerBlock = pdf::box(markerBox, pdf::richText({marker, baseStyle(), {}}, false));
@@ -199,7 +322,7 @@ PdfBlockPtr MarkdownPdfBuilder::alert(const MarkdownNode &element, const QString
     const QColor color = MarkupPalette::alertColor(kind, false);
     TextStyle titleStyle = baseStyle().withBold().withColor(color);
     TextSpan title{{}, titleStyle, {}};
-    const QString iconFamily = materialIconFamily();
+    const QString &iconFamily = m_theme.iconFamily;
     if (!iconFamily.isEmpty()) {
         TextStyle icon = titleStyle;
         icon.families = QStringList{iconFamily};
@@ -235,8 +358,8 @@ PdfBlockPtr MarkdownPdfBuilder::table(const MarkdownNode &element) const
             for (const MarkdownNode &cell : tr.children) {
                 if (!isOneOf(cell, {"th", "td"}))
                     continue;
-                row.cells.append(pdf::padding(QMarginsF(5, 5, 5, 5),
-                                              pdf::richText(spanFromChildren(cell.children, style), true)));
+                row.cells.append(
+                    pdf::padding(QMarginsF(5, 5, 5, 5), inlineBlock(cell.children, style, true, false)));
             }
             rows.append(std::move(row));
         }

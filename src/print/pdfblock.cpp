@@ -2,6 +2,7 @@
 #include "print/pdfblock.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -48,16 +49,28 @@ struct StyleFormat
 
 // A printout uses a handful of styles over and over; building a font and a format
 // for each run of text would cost more than shaping it.
+//
+// Each thread keeps its own: a printout is built off the window's thread, and a
+// font or format is never shared with a thread that is still building one.
 const StyleFormat &formatFor(const TextStyle &style)
 {
-    static std::vector<std::unique_ptr<StyleFormat>> known;
+    thread_local std::vector<std::unique_ptr<StyleFormat>> known;
     for (const auto &entry : known) {
         if (entry->style == style)
             return *entry;
     }
+    // Already at the resolution text is laid out at (one dot per point), so that
+    // every layout of the text shares this font and the font engines it has found,
+    // instead of looking them up again for a copy at that resolution.
+    thread_local const QImage pointDevice = [] {
+        QImage device(1, 1, QImage::Format_Mono);
+        device.setDotsPerMeterX(2835); // 72 dots per inch
+        device.setDotsPerMeterY(2835);
+        return device;
+    }();
     auto entry = std::make_unique<StyleFormat>();
     entry->style = style;
-    entry->font = fontFor(style);
+    entry->font = QFont(fontFor(style), &pointDevice);
     entry->format.setFont(entry->font, QTextCharFormat::FontPropertiesAll);
     entry->format.setForeground(style.color);
     if (style.background.isValid())
@@ -75,6 +88,8 @@ struct Run
     int length = 0;
     QTextCharFormat format;
     QFont font;
+    QColor color;
+    bool plain = false; // nothing but the font and the colour: no fill behind it
 };
 
 // One laid-out line of a rich text: which paragraph layout holds it and where it sits.
@@ -89,6 +104,9 @@ struct LineRef
 struct TextLines
 {
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+    // For a paragraph in one plain run, laid out without formats, the colour to
+    // paint it in; invalid where the formats carry the colours.
+    std::vector<QColor> pens;
     std::vector<LineRef> lines;
 };
 
@@ -121,8 +139,16 @@ public:
         if (m_end <= m_first)
             return;
         const QPointF origin(topLeft.x(), topLeft.y() - m_lines->lines[m_first].top);
+        QColor pen;
         for (int i = m_first; i < m_end; ++i) {
             const LineRef &ref = m_lines->lines[i];
+            const QColor &wanted = m_lines->pens[ref.paragraph];
+            if (!wanted.isValid()) {
+                pen = QColor(); // the formats set their own
+            } else if (wanted != pen) {
+                painter->setPen(wanted);
+                pen = wanted;
+            }
             m_lines->paragraphs[ref.paragraph]->lineAt(ref.line).draw(painter, origin);
         }
     }
@@ -201,8 +227,11 @@ public:
         option.setUseDesignMetrics(true);
         qreal y = 0;
         int runIndex = 0;
+        lines->paragraphs.reserve(size_t(m_paragraphs.size()));
+        lines->pens.reserve(size_t(m_paragraphs.size()));
         for (const auto &paragraph : m_paragraphs) {
-            auto layout = makeLayout(paragraph, device, runIndex);
+            QColor pen;
+            auto layout = makeLayout(paragraph, device, runIndex, &pen);
             layout->setTextOption(option);
             const int paragraphIndex = int(lines->paragraphs.size());
             layout->beginLayout();
@@ -219,6 +248,7 @@ public:
             }
             layout->endLayout();
             lines->paragraphs.push_back(std::move(layout));
+            lines->pens.push_back(pen);
         }
         return std::make_shared<RichTextFragment>(std::move(lines), 0, int(lines->lines.size()), m_continues);
     }
@@ -271,7 +301,8 @@ private:
     {
         if (!span.text.isEmpty()) {
             const StyleFormat &format = formatFor(span.style);
-            m_runs.append({int(m_text.size()), int(span.text.size()), format.format, format.font});
+            m_runs.append({int(m_text.size()), int(span.text.size()), format.format, format.font,
+                           span.style.color, !span.style.background.isValid()});
             m_text += span.text;
         }
         for (const TextSpan &child : span.children)
@@ -279,9 +310,11 @@ private:
     }
 
     // The layout of one paragraph with its share of the runs. `runIndex` walks
-    // forward through the runs, which are in text order like the paragraphs.
+    // forward through the runs, which are in text order like the paragraphs. A
+    // paragraph in one plain run (most of them) needs no formats, which cost more
+    // than its shaping: its colour goes to `plainColor` for the painter instead.
     std::unique_ptr<QTextLayout> makeLayout(const Paragraph &paragraph, const QPaintDevice *device,
-                                            int &runIndex) const
+                                            int &runIndex, QColor *plainColor = nullptr) const
     {
         const int end = paragraph.start + paragraph.length;
         const auto runEnd = [this](int r) { return m_runs[r].start + m_runs[r].length; };
@@ -302,7 +335,16 @@ private:
             if (to > from)
                 ranges.append({from - paragraph.start, to - from, m_runs[r].format});
         }
-        layout->setFormats(ranges);
+        const bool onePlainRun = ranges.size() == 1 && ranges[0].start == 0 &&
+                                 ranges[0].length == paragraph.length && m_runs[runIndex].plain;
+        if (onePlainRun) {
+            if (plainColor)
+                *plainColor = m_runs[runIndex].color;
+        } else {
+            layout->setFormats(ranges);
+            if (plainColor)
+                *plainColor = QColor();
+        }
         layout->setCacheEnabled(true);
         return layout;
     }
@@ -865,6 +907,61 @@ private:
     int m_columnCount = 0;
 };
 
+// ---------------------------------------------------------------- image
+
+class ImageFragment : public PdfFragment, public std::enable_shared_from_this<ImageFragment>
+{
+public:
+    ImageFragment(QImage image, QRectF target, qreal h)
+        : m_image(std::move(image)), m_target(target), m_height(h)
+    {}
+    qreal height() const override { return m_height; }
+    void paint(QPainter *painter, QPointF topLeft) const override
+    {
+        painter->drawImage(m_target.translated(topLeft), m_image);
+    }
+    // A picture is never cut: it moves to the next page whole, and one taller than
+    // a page stands alone on its page.
+    Split split(qreal limit, Cut cut) const override
+    {
+        if (m_height <= limit || cut.force)
+            return {shared_from_this(), nullptr};
+        return {nullptr, shared_from_this()};
+    }
+    QString text() const override { return {}; }
+
+private:
+    QImage m_image;
+    QRectF m_target;
+    qreal m_height;
+};
+
+class ImageBlock : public PdfBlock
+{
+public:
+    ImageBlock(QImage image, QSizeF size, bool centred)
+        : m_image(std::move(image)), m_size(size), m_centred(centred)
+    {}
+    PdfFragmentPtr layout(qreal width, const QPaintDevice *) const override
+    {
+        QSizeF size = m_size;
+        if (size.width() > width && size.width() > 0)
+            size = QSizeF(width, size.height() * width / size.width());
+        const qreal x = m_centred ? std::max<qreal>(0, (width - size.width()) / 2) : 0;
+        return std::make_shared<ImageFragment>(m_image, QRectF(QPointF(x, 0), size), size.height());
+    }
+    Widths intrinsicWidths(const QPaintDevice *) const override
+    {
+        // A picture shrinks to any width; it asks for its own.
+        return {std::min<qreal>(m_size.width(), 24), m_size.width()};
+    }
+
+private:
+    QImage m_image;
+    QSizeF m_size;
+    bool m_centred;
+};
+
 class PaddingBlock : public PdfBlock
 {
 public:
@@ -932,6 +1029,11 @@ PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border)
     return std::make_shared<TableBlock>(std::move(rows), std::move(border));
 }
 
+PdfBlockPtr image(QImage picture, QSizeF size, bool centred)
+{
+    return std::make_shared<ImageBlock>(std::move(picture), size, centred);
+}
+
 namespace {
 
 // The fewest lines of a block taller than a page that are worth starting it below
@@ -949,17 +1051,30 @@ int lineCount(const PdfFragment &fragment)
 void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *device,
           const std::function<void(const PdfFragmentPtr &page)> &onPage)
 {
+    qsizetype next = 0;
+    flow([&]() -> PdfBlockPtr { return next < blocks.size() ? blocks[next++] : nullptr; }, area, device,
+         onPage);
+}
+
+void flow(const BlockSource &nextBlock, QSizeF area, const QPaintDevice *device,
+          const std::function<void(const PdfFragmentPtr &page)> &onPage)
+{
     // Blocks are laid out only as far as the page being filled needs them, and a
     // page is handed on as soon as it is full, so a long document never holds more
     // than a page or so of shaped text at a time.
     const qreal pageHeight = area.height();
     ColumnFragment::Children window;
     qreal windowHeight = 0;
-    qsizetype next = 0;
+    bool ended = false;
     bool anyPage = false;
     for (;;) {
-        while (windowHeight <= pageHeight && next < blocks.size()) {
-            window.push_back(blocks[next++]->layout(area.width(), device));
+        while (windowHeight <= pageHeight && !ended) {
+            const PdfBlockPtr block = nextBlock();
+            if (!block) {
+                ended = true;
+                break;
+            }
+            window.push_back(block->layout(area.width(), device));
             windowHeight += window.back()->height();
         }
         if (window.empty())
@@ -967,7 +1082,7 @@ void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *dev
         const auto column = std::make_shared<ColumnFragment>(std::move(window), true);
         window.clear();
         windowHeight = 0;
-        if (next >= blocks.size() && column->height() <= pageHeight) {
+        if (ended && column->height() <= pageHeight) {
             onPage(column);
             anyPage = true;
             break;

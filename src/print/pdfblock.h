@@ -4,6 +4,7 @@
 #include "print/textspan.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QPointF>
@@ -131,12 +132,22 @@ PdfBlockPtr divider(qreal height, qreal thickness, QColor color);
 // Rows of cells with lines around and between all cells. Columns are sized to
 // their content and the table spans the whole width. A page break falls between rows.
 PdfBlockPtr table(QList<PdfTableRow> rows, BorderSide border);
+// A picture `size` points large, shrunk to the width when it is wider, keeping its
+// proportions; at the left or centred. It moves to the next page whole.
+PdfBlockPtr image(QImage picture, QSizeF size, bool centred);
+
+// Hands out the blocks of a page flow one by one; null when there are no more.
+using BlockSource = std::function<PdfBlockPtr()>;
 
 // The page flow: lays the blocks out from the top of the first page down and hands
 // each page's content to `onPage` in order, at most `area` high (a single line
 // taller than a page is the only exception). Content that fills nothing still
 // gives one page.
 void flow(const QList<PdfBlockPtr> &blocks, QSizeF area, const QPaintDevice *device,
+          const std::function<void(const PdfFragmentPtr &page)> &onPage);
+// The same flow over blocks that are still being made: each is asked for when the
+// page being filled needs it.
+void flow(const BlockSource &nextBlock, QSizeF area, const QPaintDevice *device,
           const std::function<void(const PdfFragmentPtr &page)> &onPage);
 
 } // namespace pdf

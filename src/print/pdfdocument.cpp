@@ -35,6 +35,13 @@ PdfDocument::PdfDocument(QString title, QPageSize pageSize, QMarginsF margins, Q
     , m_blocks(std::move(blocks))
 {}
 
+PdfDocument::PdfDocument(QString title, QPageSize pageSize, QMarginsF margins, pdf::BlockSource source)
+    : m_title(std::move(title))
+    , m_pageSize(std::move(pageSize))
+    , m_margins(margins)
+    , m_source(std::move(source))
+{}
+
 QSizeF PdfDocument::textArea() const
 {
     const QSizeF page = m_pageSize.size(QPageSize::Point);
@@ -71,7 +78,7 @@ PdfResult PdfDocument::save() const
         painter.setRenderHint(QPainter::Antialiasing);
         int pageCount = 0;
         bool pageFailed = false;
-        pdf::flow(m_blocks, textArea(), &writer, [&](const PdfFragmentPtr &page) {
+        const auto paintPage = [&](const PdfFragmentPtr &page) {
             if (pageFailed)
                 return;
             if (pageCount++ > 0 && !writer.newPage()) {
@@ -79,7 +86,11 @@ PdfResult PdfDocument::save() const
                 return;
             }
             page->paint(&painter, QPointF(m_margins.left(), m_margins.top()));
-        });
+        };
+        if (m_source)
+            pdf::flow(m_source, textArea(), &writer, paintPage);
+        else
+            pdf::flow(m_blocks, textArea(), &writer, paintPage);
         if (pageFailed) {
             painter.end();
             return {{}, QStringLiteral("The PDF writer could not start a new page.")};

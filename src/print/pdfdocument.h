@@ -30,6 +30,9 @@ class PdfDocument
 {
 public:
     PdfDocument(QString title, QPageSize pageSize, QMarginsF margins, QList<PdfBlockPtr> blocks);
+    // Blocks that are still being made: they are laid out and painted as they come.
+    // The source is asked for them in one call of save().
+    PdfDocument(QString title, QPageSize pageSize, QMarginsF margins, pdf::BlockSource source);
 
     const QString &title() const { return m_title; }
     // The size of the area inside the margins, in points.
@@ -54,6 +57,7 @@ private:
     QPageSize m_pageSize;
     QMarginsF m_margins;
     QList<PdfBlockPtr> m_blocks;
+    pdf::BlockSource m_source;
 };
 
 } // namespace quillory

@@ -5,6 +5,7 @@
 #include "print/printservice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -80,8 +81,9 @@ int PdfExport::run(const QStringList &args)
 
     const QString &text = read.rightValue();
     const QString title = PrintService::documentTitle(input);
-    const PdfResult result = source ? PrintService::buildSourceDocument(text, title)
-                                    : PrintService::buildMarkdownDocument(text, title);
+    const PdfResult result =
+        source ? PrintService::buildSourceDocument(text, title)
+               : PrintService::buildMarkdownDocument(text, title, QFileInfo(input).absoluteFilePath());
     if (!result.ok())
         return fail(result.error);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "print/printservice.h"
 
+#include "editor/materialicon.h"
 #include "markdown/markdownparser.h"
 #include "print/markdownpdfbuilder.h"
 
@@ -8,6 +9,11 @@
 #include <QFontDatabase>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 // The fonts are compiled into this library's resources; a static library's
 // resources are registered by hand.
@@ -108,6 +114,8 @@ QString PrintService::ensureFonts()
         else if (slot == Mono)
             fonts.theme.monoFamily = families.constFirst();
     }
+    // Registered here, on the application's thread, never by a build.
+    fonts.theme.iconFamily = materialIconFamily();
     fonts.complete = true;
     return {};
 }
@@ -125,36 +133,202 @@ QString PrintService::documentTitle(const std::optional<QString> &file)
     return name.isEmpty() ? QStringLiteral("Quillory Document") : name;
 }
 
-PdfResult PrintService::buildSourceDocument(const QString &text, const QString &title)
+std::optional<PrintService::Job> PrintService::prepare(const QString &text, const QString &title,
+                                                       bool rendered,
+                                                       const std::optional<QString> &documentFile,
+                                                       QString *error)
 {
-    if (const QString error = ensureFonts(); !error.isEmpty())
-        return {{}, error};
-    TextSpan span;
-    span.style.families = theme().mono();
-    span.style.size = 9.5;
-    span.style.lineSpacing = 2.0;
-    span.text = text.isEmpty() ? QStringLiteral(" ") : text;
-    // Line breaks of any convention end a line, as they do in the editor.
-    span.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    span.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const PdfDocument document(title, QPageSize(QPageSize::Letter),
-                               QMarginsF(kSourceMargin, kSourceMargin, kSourceMargin, kSourceMargin),
-                               {pdf::richText(std::move(span), true)});
-    return document.save();
+    if (const QString failure = ensureFonts(); !failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    return Job{text, title, rendered, documentFile, theme()};
 }
 
-PdfResult PrintService::buildMarkdownDocument(const QString &text, const QString &title)
+PdfResult PrintService::buildSourceDocument(const QString &text, const QString &title)
 {
-    if (const QString error = ensureFonts(); !error.isEmpty())
-        return {{}, error};
-    const MarkdownPdfBuilder builder(theme());
-    QList<PdfBlockPtr> blocks = builder.buildBlocks(MarkdownParser::parse(text));
-    if (blocks.isEmpty())
-        blocks.append(pdf::box(BoxStyle(), pdf::column({}, false)));
-    const PdfDocument document(title, QPageSize(QPageSize::Letter),
-                               QMarginsF(kMarkdownMargin, kMarkdownMargin, kMarkdownMargin, kMarkdownMargin),
-                               std::move(blocks));
-    return document.save();
+    QString error;
+    const std::optional<Job> job = prepare(text, title, false, std::nullopt, &error);
+    return job ? build(*job) : PdfResult{{}, error};
+}
+
+PdfResult PrintService::buildMarkdownDocument(const QString &text, const QString &title,
+                                              const std::optional<QString> &documentFile)
+{
+    QString error;
+    const std::optional<Job> job = prepare(text, title, true, documentFile, &error);
+    return job ? build(*job) : PdfResult{{}, error};
+}
+
+namespace {
+
+const QString kAbandoned = QStringLiteral("The printout was abandoned.");
+
+PdfResult buildSource(const PrintService::Job &job, const PrintService::Progress &progress)
+{
+    TextStyle style;
+    style.families = job.theme.mono();
+    style.size = 9.5;
+    style.lineSpacing = 2.0;
+    QString text = job.text.isEmpty() ? QStringLiteral(" ") : job.text;
+    // Line breaks of any convention end a line, as they do in the editor.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // The listing goes in pieces of some lines, so that its progress can be told;
+    // the line spacing between two pieces is a gap, which a page break absorbs as
+    // it does the spacing before a page's first line.
+    constexpr int kLinesPerPiece = 200;
+    QList<PdfBlockPtr> blocks;
+    qsizetype start = 0;
+    int lines = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0;
+         at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+        if (++lines < kLinesPerPiece)
+            continue;
+        blocks.append(pdf::richText({text.mid(start, at - start), style, {}}, true));
+        blocks.append(pdf::gap(style.lineSpacing));
+        start = at + 1;
+        lines = 0;
+    }
+    blocks.append(pdf::richText({text.mid(start), style, {}}, true));
+
+    qsizetype next = 0;
+    bool abandoned = false;
+    const auto nextBlock = [&]() -> PdfBlockPtr {
+        if (abandoned || next >= blocks.size())
+            return nullptr;
+        if (progress && !progress(next, blocks.size())) {
+            abandoned = true;
+            return nullptr;
+        }
+        return blocks[next++];
+    };
+    const PdfDocument document(job.title, QPageSize(QPageSize::Letter),
+                               QMarginsF(kSourceMargin, kSourceMargin, kSourceMargin, kSourceMargin),
+                               pdf::BlockSource(nextBlock));
+    PdfResult result = document.save();
+    if (abandoned || (progress && !progress(blocks.size(), blocks.size())))
+        return {{}, kAbandoned};
+    return result;
+}
+
+// The blocks of the Markdown as the parsing thread makes them, for the thread that
+// lays them out.
+// How many blocks the parse may make ahead of the layout.
+constexpr size_t kBlocksAhead = 4096;
+
+struct BlockQueue
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<PdfBlockPtr> blocks;
+    qint64 made = 0;
+    bool ended = false;
+    bool stopped = false; // the layout gave up: the parse stops at its next batch
+    bool bounded = true;  // false when the parse runs before the layout, on its thread
+};
+
+PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progress &progress)
+{
+    auto queue = std::make_shared<BlockQueue>();
+    // Parsing and turning the tree into blocks (pictures decoded included) overlaps
+    // with the layout and painting, which take the most time.
+    const auto produce = [queue, utf8 = job.text.toUtf8(), theme = job.theme, file = job.documentFile] {
+        const MarkdownPdfBuilder builder(theme, file);
+        MarkdownParser::parse(utf8, [&queue, &builder](std::vector<MarkdownNode> &&nodes, bool) {
+            QList<PdfBlockPtr> blocks = builder.buildBlocks(nodes);
+            std::unique_lock lock(queue->mutex);
+            // Far enough ahead (pictures can be large): wait for the layout to catch up.
+            queue->changed.wait(lock, [&] {
+                return queue->stopped || !queue->bounded || queue->blocks.size() < kBlocksAhead;
+            });
+            if (queue->stopped)
+                return false;
+            for (PdfBlockPtr &block : blocks)
+                queue->blocks.push_back(std::move(block));
+            queue->made += blocks.size();
+            queue->changed.notify_all();
+            return true;
+        });
+        std::lock_guard lock(queue->mutex);
+        queue->ended = true;
+        queue->changed.notify_all();
+    };
+    std::thread parser;
+    try {
+        parser = std::thread(produce);
+    } catch (const std::system_error &) {
+        queue->bounded = false;
+        produce(); // no thread to be had: parse first, then lay out
+    }
+    const auto stopParser = [&] {
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->stopped = true;
+            queue->changed.notify_all();
+        }
+        if (parser.joinable())
+            parser.join();
+    };
+
+    qint64 taken = 0;
+    bool abandoned = false;
+    bool gaveBlank = false;
+    const auto next = [&]() -> PdfBlockPtr {
+        qint64 total = 0;
+        PdfBlockPtr block;
+        {
+            std::unique_lock lock(queue->mutex);
+            queue->changed.wait(lock, [&] { return !queue->blocks.empty() || queue->ended; });
+            if (!queue->blocks.empty()) {
+                block = std::move(queue->blocks.front());
+                queue->blocks.pop_front();
+                queue->changed.notify_all();
+            }
+            total = queue->ended ? queue->made : 0;
+        }
+        if (abandoned)
+            return nullptr;
+        if (progress && !progress(taken, total)) {
+            abandoned = true;
+            return nullptr;
+        }
+        if (block) {
+            ++taken;
+            return block;
+        }
+        // An empty document still gives its one blank page.
+        if (taken == 0 && !gaveBlank) {
+            gaveBlank = true;
+            return pdf::box(BoxStyle(), pdf::column({}, false));
+        }
+        return nullptr;
+    };
+    PdfResult result;
+    try {
+        const PdfDocument document(
+            job.title, QPageSize(QPageSize::Letter),
+            QMarginsF(kMarkdownMargin, kMarkdownMargin, kMarkdownMargin, kMarkdownMargin),
+            pdf::BlockSource(next));
+        result = document.save();
+    } catch (...) {
+        stopParser();
+        throw;
+    }
+    stopParser();
+    if (abandoned)
+        return {{}, kAbandoned};
+    if (progress && !progress(taken, taken))
+        return {{}, kAbandoned};
+    return result;
+}
+
+} // namespace
+
+PdfResult PrintService::build(const Job &job, const Progress &progress)
+{
+    return job.rendered ? buildMarkdown(job, progress) : buildSource(job, progress);
 }
 
 } // namespace quillory

@@ -12,10 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "print/printservice.h"
 
 using namespace quillory;
 using namespace quillory::test;
@@ -26,6 +31,34 @@ QByteArray readBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// What a reader sees of a PDF: its text, by poppler's pdftotext, and its page count.
+QString pdfText(const QByteArray &pdf, QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return QStringLiteral("<unwritable>");
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A document long enough that laying it out takes many turns of the event loop.
+QString longDocument()
+{
+    QString text;
+    for (int i = 0; i < 1500; ++i)
+        text +=
+            QStringLiteral("## Section %1\n\nA paragraph with **bold**, *italic* and `code` in section %1, "
+                           "long enough to wrap across the printed line at least once or twice.\n\n"
+                           "- one\n- two\n\n")
+                .arg(i);
+    return text;
 }
 
 // Holds the document's text and records what the flows asked of the screen.
@@ -439,6 +472,85 @@ private slots:
         m_monitor->check();
         QTest::qWait(20);
         QVERIFY(!theDialog());
+    }
+
+    // The PDF is built off the window's thread: the event loop keeps turning while
+    // it is made, the progress goes to the screen and ends, a second print asked
+    // for meanwhile is ignored, and the dialog opens once with the printout that a
+    // build on this thread makes.
+    void printBuildsWhileTheWindowGoesOn()
+    {
+        m_host->text = longDocument();
+        int turns = 0;
+        int turnsBeforeDialog = -1;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++turns;
+            if (turnsBeforeDialog < 0 && !m_platform->printedPdfs.isEmpty())
+                turnsBeforeDialog = turns;
+        });
+        ticker.start();
+
+        auto printed = start(m_flows->printDocument());
+        QVERIFY(!*printed);
+        QVERIFY(m_flows->isPrinting());
+        QVERIFY(m_platform->printedPdfs.isEmpty());
+        // F12 again while the first is being built.
+        auto again = start(m_flows->printDocument());
+        QVERIFY(*again);
+        // The document changes under the worker; the printout is of what was asked.
+        const QString asked = m_host->text;
+        m_host->text = QStringLiteral("# Changed meanwhile");
+
+        QTRY_VERIFY_WITH_TIMEOUT(*printed, 60000);
+        QVERIFY2(turnsBeforeDialog > 5, qPrintable(QString::number(turnsBeforeDialog)));
+        QVERIFY(!m_flows->isPrinting());
+        QCOMPARE(m_platform->printedPdfs.size(), 1);
+        QCOMPARE(m_platform->printedTitles, QStringList{QStringLiteral("Quillory Document")});
+
+        const PdfResult here =
+            PrintService::buildMarkdownDocument(asked, QStringLiteral("Quillory Document"));
+        QVERIFY(here.ok());
+        const QString expected = pdfText(here.pdf, m_dir, QStringLiteral("here.pdf"));
+        const QString got = pdfText(m_platform->printedPdfs.first(), m_dir, QStringLiteral("there.pdf"));
+        QVERIFY(expected.contains(QLatin1String("Section 1499")));
+        QCOMPARE(got, expected);
+        QCOMPARE(got.count(QLatin1Char('\f')), expected.count(QLatin1Char('\f')));
+
+        // Progress of the print only, never going back, ended once after the last report.
+        QVERIFY(!m_host->progress.isEmpty());
+        for (qsizetype i = 0; i < m_host->progress.size(); ++i) {
+            const auto &p = m_host->progress[i];
+            QCOMPARE(p.task, ProgressTask::Print);
+            if (i > 0)
+                QVERIFY(p.done >= m_host->progress[i - 1].done);
+        }
+        QVERIFY(m_host->progress.constLast().total > 0);
+        QCOMPARE(m_host->progress.constLast().done, m_host->progress.constLast().total);
+        QCOMPARE(m_host->endedProgress, QList<ProgressTask>{ProgressTask::Print});
+
+        // Done: the next print is a print again.
+        m_host->text = QStringLiteral("# Short");
+        auto next = start(m_flows->printDocument());
+        QTRY_VERIFY_WITH_TIMEOUT(*next, 20000);
+        QCOMPARE(m_platform->printedPdfs.size(), 2);
+    }
+
+    // The flows go away while the worker builds (the window closes): the worker
+    // stops on its own copies, and nothing of the flows or the host is touched
+    // again (the address sanitizer build checks the "touched").
+    void flowsGoingAwayWhileAPrintBuilds()
+    {
+        m_host->text = longDocument();
+        auto printed = start(m_flows->printDocument());
+        QVERIFY(m_flows->isPrinting());
+        QTest::qWait(1);
+        m_flows.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_VERIFY_WITH_TIMEOUT(*printed, 20000);
+        QVERIFY(m_platform->printedPdfs.isEmpty());
+        QVERIFY(m_host->endedProgress.isEmpty());
     }
 };
 

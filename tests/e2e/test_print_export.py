@@ -2,8 +2,10 @@
 """Headless export: --export-pdf writes the printout without a window, or fails with a reason."""
 import os
 import re
+import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Session, check  # noqa: E402
@@ -33,6 +35,17 @@ def pdf_tool(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=30).stdout
 
 
+def write_png(path, width, height, rgb):
+    """A plain RGB picture of one colour, written by hand."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 with Session() as s:
     r = run(s, "--help")
     check(r.returncode == 0 and "--export-pdf OUT.pdf [--source] IN.md" in r.stdout, f"--help: {r.stdout}")
@@ -57,6 +70,23 @@ with Session() as s:
     fonts = pdf_tool("pdffonts", out)
     for name in ["DejaVuSans ", "DejaVuSans-Bold ", "DejaVuSansMono "]:
         check(re.search(re.escape(name) + r"\s*CID TrueType\s+Identity-H\s+yes", fonts), fonts)
+
+    # Pictures beside the document are embedded, found relative to IN.md; a picture
+    # on the web keeps its description.
+    os.makedirs(os.path.join(s.tmp, "pics"))
+    write_png(os.path.join(s.tmp, "pics", "dot.png"), 60, 40, (200, 30, 30))
+    pictured = os.path.join(s.tmp, "pictured.md")
+    with open(pictured, "w", encoding="utf-8") as f:
+        f.write("Before\n\n![a dot](pics/dot.png)\n\nAfter ![remote](https://example.com/r.png)\n")
+    out_pic = os.path.join(s.tmp, "pictured.pdf")
+    r = subprocess.run([s.binary, "--export-pdf", out_pic, "pictured.md"], capture_output=True, text=True,
+                       env={k: v for k, v in s.env.items() if k != "DISPLAY"}, timeout=60, cwd=s.tmp)
+    check(r.returncode == 0, f"pictured export failed: {r}")
+    images = [line for line in pdf_tool("pdfimages", "-list", out_pic).splitlines()[2:] if " smask " not in line]
+    check(len(images) == 1 and re.search(r"\b60\s+40\b", images[0]), f"pictures: {images}")
+    text = pdf_tool("pdftotext", out_pic, "-")
+    check("Before" in text and "After" in text and "[image: remote]" in text and "[image: a dot]" not in text,
+          text)
 
     # The source listing with --source.
     out_src = os.path.join(s.tmp, "source.pdf")

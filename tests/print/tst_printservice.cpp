@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "markdown/markdownparser.h"
+#include "print/markdownpdfbuilder.h"
 #include "print/printservice.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using namespace quillory;
 
@@ -43,6 +49,16 @@ public:
     QString info() const { return runTool(QStringLiteral("pdfinfo"), {m_path}); }
     QString fonts() const { return runTool(QStringLiteral("pdffonts"), {m_path}); }
     QString text() const { return runTool(QStringLiteral("pdftotext"), {m_path, QStringLiteral("-")}); }
+    // One line per embedded picture: page, pixel size, colour, as pdfimages lists them.
+    QStringList images() const
+    {
+        QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_path})
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Two heading lines, then one per picture; a soft mask lists as a picture of its own.
+        rows = rows.mid(2);
+        rows.removeIf([](const QString &row) { return row.contains(QLatin1String(" smask ")); });
+        return rows;
+    }
     int pages() const
     {
         static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
@@ -377,6 +393,214 @@ private slots:
         QString text = pdf.text();
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         QVERIFY2(inOrder(text.simplified(), headings, &missing), qPrintable(missing));
+    }
+
+    // A printout built on a worker thread (the parse on a thread of its own,
+    // streaming blocks to the layout) is the printout laid out in one piece on
+    // this thread: the same text, in the same places, on the same pages.
+    void builtOnAWorkerEqualsBuiltHere()
+    {
+        QString markdown;
+        for (int i = 0; i < 300; ++i)
+            markdown += QStringLiteral("## Part %1\n\nSome *text* for part %1 with `code` and **bold**.\n\n"
+                                       "| a | b |\n|---|---|\n| %1 | x |\n\n- item %1\n- more\n\n"
+                                       "```cpp\nint f%1() { return %1; }\n```\n\n")
+                            .arg(i);
+        QString error;
+        const std::optional<PrintService::Job> job =
+            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt, &error);
+        QVERIFY2(job, qPrintable(error));
+
+        // Here, in one piece: every block made first, then laid out.
+        const MarkdownPdfBuilder builder(job->theme);
+        const PdfDocument whole(QStringLiteral("doc.md"), QPageSize(QPageSize::Letter),
+                                QMarginsF(40, 40, 40, 40),
+                                builder.buildBlocks(MarkdownParser::parse(markdown)));
+        const PdfResult here = whole.save();
+        QVERIFY(here.ok());
+
+        PdfResult there;
+        std::thread worker([&] { there = PrintService::build(*job); });
+        worker.join();
+        QVERIFY2(there.ok(), qPrintable(there.error));
+
+        const PdfFile a(here.pdf), b(there.pdf);
+        QVERIFY(a.pages() > 10);
+        QCOMPARE(b.pages(), a.pages());
+        QCOMPARE(b.text(), a.text());
+        const QList<Word> wordsA = a.words(), wordsB = b.words();
+        QCOMPARE(wordsB.size(), wordsA.size());
+        for (qsizetype i = 0; i < wordsA.size(); i += 97) {
+            QCOMPARE(wordsB[i].page, wordsA[i].page);
+            QCOMPARE(wordsB[i].yMin, wordsA[i].yMin);
+        }
+    }
+
+    // Two printouts at once on two threads (the window's and a headless one, or
+    // two windows) do not disturb each other.
+    void buildsOnTwoThreadsAtOnce()
+    {
+        QString markdown;
+        for (int i = 0; i < 120; ++i)
+            markdown += QStringLiteral("Paragraph %1 with **bold** and *italic* words.\n\n").arg(i);
+        const std::optional<PrintService::Job> job =
+            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt, nullptr);
+        QVERIFY(job);
+        const QString expected = PdfFile(PrintService::build(*job).pdf).text();
+        PdfResult one, two;
+        std::thread first([&] { one = PrintService::build(*job); });
+        std::thread second([&] { two = PrintService::build(*job); });
+        first.join();
+        second.join();
+        QCOMPARE(PdfFile(one.pdf).text(), expected);
+        QCOMPARE(PdfFile(two.pdf).text(), expected);
+    }
+
+    // Progress counts the blocks laid out; the total is known once the parse has
+    // ended, and the last report is the whole. A "no" abandons the build.
+    void progressAndAbandon()
+    {
+        QString markdown;
+        for (int i = 0; i < 400; ++i)
+            markdown += QStringLiteral("Paragraph %1.\n\n").arg(i);
+        const std::optional<PrintService::Job> job =
+            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt, nullptr);
+        QVERIFY(job);
+        QList<std::pair<qint64, qint64>> reports;
+        const PdfResult done = PrintService::build(*job, [&](qint64 d, qint64 t) {
+            reports.append({d, t});
+            return true;
+        });
+        QVERIFY(done.ok());
+        QVERIFY(reports.size() > 100);
+        for (qsizetype i = 1; i < reports.size(); ++i) {
+            QVERIFY(reports[i].first >= reports[i - 1].first);
+            if (reports[i].second > 0)
+                QVERIFY(reports[i].first <= reports[i].second);
+        }
+        // A paragraph and its gap after it, for each.
+        QCOMPARE(reports.constLast(), std::make_pair(qint64(800), qint64(800)));
+
+        int calls = 0;
+        const PdfResult abandoned = PrintService::build(*job, [&](qint64, qint64) { return ++calls < 20; });
+        QVERIFY(!abandoned.ok());
+        QVERIFY(abandoned.pdf.isEmpty());
+        QCOMPARE(calls, 20);
+
+        PrintService::Job source = *job;
+        source.rendered = false;
+        QVERIFY(!PrintService::build(source, [](qint64, qint64) { return false; }).ok());
+    }
+
+    // Pictures from files beside the document and data: addresses are embedded,
+    // shrunk to the text width; web pictures and missing files keep their
+    // description. Raw HTML pictures follow the same road.
+    void picturesArePrinted_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("relative file")
+            << u"Before\n\n![a dot](pics/dot.png)\n\nAfter"_qs << 1 << QStringList{u"Before"_qs, u"After"_qs}
+            << QStringList{u"[image:"_qs};
+        QTest::newRow("inside a paragraph, text around")
+            << u"Left ![a dot](pics/dot.png) right"_qs << 1 << QStringList{u"Left"_qs, u"right"_qs}
+            << QStringList{u"[image:"_qs};
+        QTest::newRow("html, centred, in a link")
+            << u"<p align=\"center\"><a href=\"https://x.org\"><img src=\"pics/dot.png\" alt=\"Logo\" "
+               "width=\"50\"></a></p>\n\nText"_qs
+            << 1 << QStringList{u"Text"_qs} << QStringList{u"[image:"_qs, u"<img"_qs};
+        QTest::newRow("wide picture")
+            << u"![wide](pics/wide.png)"_qs << 1 << QStringList() << QStringList{u"[image:"_qs};
+        QTest::newRow("in a list and a table")
+            << u"- ![dot](pics/dot.png)\n\n| A |\n|---|\n| ![dot](pics/dot.png) |\n"_qs << 2
+            << QStringList{u"A"_qs} << QStringList{u"[image:"_qs};
+        QTest::newRow("web picture") << u"![remote](https://example.com/a.png)"_qs << 0
+                                     << QStringList{u"[image: remote]"_qs} << QStringList();
+        QTest::newRow("missing file")
+            << u"![gone](pics/none.png)"_qs << 0 << QStringList{u"[image: gone]"_qs} << QStringList();
+        QTest::newRow("not a picture")
+            << u"![junk](pics/junk.png)"_qs << 0 << QStringList{u"[image: junk]"_qs} << QStringList();
+        QTest::newRow("data address")
+            << u"![inline](data:image/png;base64,%1)"_qs << 1 << QStringList() << QStringList{u"[image:"_qs};
+    }
+    void picturesArePrinted()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, pictures);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pics")));
+        QImage dot(40, 30, QImage::Format_RGB32);
+        dot.fill(Qt::red);
+        QVERIFY(dot.save(dir.filePath(QStringLiteral("pics/dot.png"))));
+        QImage wide(3000, 300, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        QVERIFY(wide.save(dir.filePath(QStringLiteral("pics/wide.png"))));
+        QFile junk(dir.filePath(QStringLiteral("pics/junk.png")));
+        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("not a picture") > 0);
+        junk.close();
+        if (markdown.contains(u"%1"_qs)) {
+            QFile png(dir.filePath(QStringLiteral("pics/dot.png")));
+            QVERIFY(png.open(QIODevice::ReadOnly));
+            markdown = markdown.arg(QString::fromLatin1(png.readAll().toBase64()));
+        }
+
+        const PdfResult result =
+            PrintService::buildMarkdownDocument(markdown, u"doc.md"_qs, dir.filePath(u"doc.md"_qs));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        const PdfFile pdf(result.pdf);
+        const QStringList images = pdf.images();
+        QCOMPARE(images.size(), pictures);
+        const QString text = pdf.text();
+        for (const QString &words : shown)
+            QVERIFY2(text.contains(words), qPrintable(words + u" missing from: "_qs + text));
+        for (const QString &words : absent)
+            QVERIFY2(!text.contains(words), qPrintable(words + u" found in: "_qs + text));
+        if (qstrcmp(QTest::currentDataTag(), "wide picture") == 0) {
+            // Held at 300 dots per inch of the 532-point text width, not at its 3000 pixels.
+            QVERIFY2(images.constFirst().contains(QLatin1String(" 2217 ")), qPrintable(images.constFirst()));
+        }
+    }
+
+    // The listing is laid out in pieces (so its progress can be told) and comes out
+    // as it does in one piece: the same lines in the same places on the same pages.
+    void sourceListingInPiecesEqualsOnePiece()
+    {
+        QString text;
+        for (int i = 0; i < 1000; ++i)
+            text += (i % 9 == 0 ? QString() : QStringLiteral("line %1 ").arg(i).repeated(1 + i % 23)) +
+                    (i % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        const std::optional<PrintService::Job> job =
+            PrintService::prepare(text, QStringLiteral("doc.md"), false, std::nullopt, nullptr);
+        QVERIFY(job);
+        TextSpan span;
+        span.style.families = job->theme.mono();
+        span.style.size = 9.5;
+        span.style.lineSpacing = 2.0;
+        span.text = text;
+        span.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const PdfDocument whole(QStringLiteral("doc.md"), QPageSize(QPageSize::Letter),
+                                QMarginsF(36, 36, 36, 36), {pdf::richText(span, true)});
+        QList<std::pair<qint64, qint64>> reports;
+        const PdfResult pieces = PrintService::build(*job, [&](qint64 done, qint64 total) {
+            reports.append({done, total});
+            return true;
+        });
+        const PdfFile a(whole.save().pdf), b(pieces.pdf);
+        QVERIFY(a.pages() > 20);
+        QCOMPARE(b.pages(), a.pages());
+        const QList<Word> wordsA = a.words(), wordsB = b.words();
+        QCOMPARE(wordsB.size(), wordsA.size());
+        for (qsizetype i = 0; i < wordsA.size(); ++i) {
+            QCOMPARE(wordsB[i].text, wordsA[i].text);
+            QCOMPARE(wordsB[i].page, wordsA[i].page);
+            QCOMPARE(wordsB[i].yMin, wordsA[i].yMin);
+        }
+        QVERIFY(reports.size() > 5);
+        QCOMPARE(reports.constLast().first, reports.constLast().second);
     }
 };
 
