@@ -378,10 +378,9 @@ QByteArray generateShape(Shape shape, std::int64_t targetBytes)
     case Shape::Footnotes: {
         out += "# Footnotes\n\n";
         for (std::int64_t i = 1; i <= targetBytes; ++i)
-            out += w.sentence(3, 8) + ".[^" + QByteArray::number(i) + "]\n\n";
+            out += w.sentence(1, 3) + ".[^" + QByteArray::number(i) + "]\n\n";
         for (std::int64_t i = 1; i <= targetBytes; ++i)
-            out += "[^" + QByteArray::number(i) + "]: Note " + QByteArray::number(i) + " " +
-                   w.sentence(2, 6) + ".\n";
+            out += "[^" + QByteArray::number(i) + "]: Note " + QByteArray::number(i) + ".\n";
         break;
     }
     case Shape::DataImage: {
