@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         std::vector<double> parses;
         std::vector<double> builds;
         const int runs =
-            qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+            qEnvironmentVariableIsSet("BENCH_RUNS") ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
         for (int i = 0; i < runs; ++i) {
             double cpu = 0;
             totals.push_back(parseAndBuild(markdown, &cpu));
