@@ -371,8 +371,12 @@ QByteArray generateShape(Shape shape, std::int64_t targetBytes)
     }
     case Shape::OneLine:
         out.reserve(static_cast<qsizetype>(targetBytes + 256));
-        while (out.size() < targetBytes)
-            out += w.sentence(6, 14) + ". ";
+        // Words only: a paragraph this long full of inline markup keeps the
+        // Markdown parser itself busy for minutes.
+        for (int i = 0; out.size() < targetBytes; ++i) {
+            out += w.word();
+            out += (i % 12 == 11) ? ". " : " ";
+        }
         out += "Lastword\n";
         break;
     case Shape::Footnotes: {

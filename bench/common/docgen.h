@@ -20,7 +20,7 @@ QString generateMarkdownText(std::int64_t targetBytes, std::uint32_t seed = 1);
 
 // Oddly shaped documents that stress the layout rather than the parser:
 // WideTable is one table of 500 columns (rows added until the size is reached),
-// OneLine a single paragraph without a line break, Footnotes a short paragraph
+// OneLine a single paragraph of plain words without a line break, Footnotes a short paragraph
 // per footnote reference followed by all the definitions, DataImage a picture
 // given inline as a base64 `data:` address of about the size. The same shape
 // and size always give the same bytes.
