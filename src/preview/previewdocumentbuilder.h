@@ -25,8 +25,9 @@ namespace quillory {
 // Builds the rendered view's QTextDocument from the element tree with QTextCursor.
 //
 // Every paragraph, heading, list item, table cell and code block is one QTextBlock,
-// in document order; soft and hard line breaks are line separators (U+2028) inside
-// a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
+// in document order (a paragraph longer than kMaxBlockChars goes on in further
+// blocks; a table wider than kTabStopColumns is lines of text, see below); soft and hard line breaks are line
+// separators (U+2028) inside a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
 // pixel size in the block's char format. Code blocks and block quotes are plain
 // blocks inset by their padding (tables would make large documents slow to build
 // and lay out); the view paints their rounded fill, as wide as their text, from
