@@ -201,6 +201,10 @@ void MarkdownHighlighter::runSlice(qint64 budgetNs)
             const int state = longLineState(block);
             QTextBlock b = block;
             b.setUserState(state);
+            // Qt frees a line's analysis (scripts, line breaks, glyphs) after each
+            // layout and paint and makes it again for the next: each blink of the
+            // caret went through the whole of a long line. A long line keeps it.
+            block.layout()->setCacheEnabled(true);
             if (!block.layout()->formats().isEmpty()) {
                 m_applying = true;
                 block.layout()->clearFormats();
@@ -258,15 +262,17 @@ void MarkdownHighlighter::highlightBlock(const QString &text)
     }
     ++m_blocksThisSlice;
     m_lastBlockEnd = block.position() + block.length();
+    // setCurrentBlockState() changes the block's own state at once.
+    const int oldState = block.userState();
     highlightLine(text);
     const QTextBlock next = block.next();
-    if (m_bailedAt < 0 && currentBlockState() != block.userState() && isLongLine(next)) {
+    if (m_bailedAt < 0 && currentBlockState() != oldState && isLongLine(next)) {
         // A changed state would carry Qt on into the long line below, which it
         // would go through character by character: this line keeps its old state
         // for now, gets the new one afterwards, and the long line comes next.
         m_deferredBlock = block.position();
         m_deferredState = currentBlockState();
-        setCurrentBlockState(block.userState());
+        setCurrentBlockState(oldState);
         m_bailedAt = next.position();
     }
 }

@@ -115,6 +115,9 @@ private slots:
         QCOMPARE(longBlock.text(), longLine);
         QVERIFY(longBlock.layout()->formats().isEmpty());
         QCOMPARE(longBlock.layout()->lineCount(), 0);
+        // Its analysis is kept across paints (the caret's blink repaints it).
+        QVERIFY(longBlock.layout()->cacheEnabled());
+        QVERIFY(!line(longAt - 1).layout()->cacheEnabled());
         const HighlightPalette p = HighlightPalette::atomOneLight();
         QCOMPARE(colorAt(line(longAt + 1), 2), codeAfter ? p.string : p.section);
         QCOMPARE(colorAt(line(longAt - 1), 1), before.isEmpty() ? p.foreground : p.string);
