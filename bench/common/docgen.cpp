@@ -3,7 +3,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace quillory::bench {
 
@@ -250,6 +252,148 @@ QByteArray generateMarkdown(std::int64_t targetBytes, std::uint32_t seed)
             w.footnotes();
     }
     w.footnotes();
+    return out;
+}
+
+bool parseShape(const QString &text, Shape *shape)
+{
+    static const std::array<std::pair<const char *, Shape>, 4> names = {{{"wide-table", Shape::WideTable},
+                                                                         {"one-line", Shape::OneLine},
+                                                                         {"footnotes", Shape::Footnotes},
+                                                                         {"data-image", Shape::DataImage}}};
+    for (const auto &[name, value] : names) {
+        if (text == QLatin1String(name)) {
+            *shape = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int64_t defaultShapeSize(Shape shape)
+{
+    switch (shape) {
+    case Shape::WideTable:
+        return 2 * 1024 * 1024;
+    case Shape::OneLine:
+        return 5 * 1024 * 1024;
+    case Shape::Footnotes:
+        return 100000;
+    case Shape::DataImage:
+        return 20 * 1024 * 1024;
+    }
+    return 0;
+}
+
+namespace {
+
+// A grey PNG of about `bytes` bytes that decodes to a real picture (a
+// checkerboard): the image data is stored uncompressed, so the file's size is
+// its pixel count. Built by hand so the generator needs no image library.
+QByteArray greyPng(std::int64_t bytes)
+{
+    auto crc = [](const QByteArray &data) {
+        std::uint32_t c = 0xffffffffu;
+        for (const char ch : data) {
+            c ^= static_cast<unsigned char>(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto be32 = [](std::uint32_t v) {
+        QByteArray b(4, 0);
+        b[0] = static_cast<char>(v >> 24);
+        b[1] = static_cast<char>(v >> 16);
+        b[2] = static_cast<char>(v >> 8);
+        b[3] = static_cast<char>(v);
+        return b;
+    };
+    auto chunk = [&](const char *type, const QByteArray &data) {
+        const QByteArray body = QByteArray(type) + data;
+        return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc(body));
+    };
+    int side = 16;
+    while (static_cast<std::int64_t>(side + 1) * (side + 1) < bytes)
+        ++side;
+    QByteArray ihdr = be32(static_cast<std::uint32_t>(side)) + be32(static_cast<std::uint32_t>(side));
+    ihdr += QByteArray("\x08\x00\x00\x00\x00", 5); // 8-bit grey, deflate, no filter, no interlace
+    QByteArray raw;
+    raw.reserve(static_cast<qsizetype>(side) * (side + 1));
+    for (int y = 0; y < side; ++y) {
+        raw += '\0'; // filter: none
+        for (int x = 0; x < side; ++x)
+            raw += static_cast<char>(((x / 64 + y / 64) % 2) ? 0x30 : 0xd0);
+    }
+    // A zlib stream of stored blocks, then the Adler-32 of the data.
+    QByteArray z("\x78\x01", 2);
+    for (qsizetype at = 0; at < raw.size(); at += 65535) {
+        const auto len = static_cast<std::uint16_t>(std::min<qsizetype>(65535, raw.size() - at));
+        z += static_cast<char>(at + len >= raw.size() ? 1 : 0);
+        z += static_cast<char>(len & 0xff);
+        z += static_cast<char>(len >> 8);
+        z += static_cast<char>(~len & 0xff);
+        z += static_cast<char>((~len >> 8) & 0xff);
+        z += raw.mid(at, len);
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const char ch : raw) {
+        a = (a + static_cast<unsigned char>(ch)) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    z += be32((b << 16) | a);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", {});
+}
+
+} // namespace
+
+QByteArray generateShape(Shape shape, std::int64_t targetBytes)
+{
+    Writer w(7);
+    QByteArray out;
+    switch (shape) {
+    case Shape::WideTable: {
+        constexpr int columns = 500;
+        out.reserve(static_cast<qsizetype>(targetBytes + 8192));
+        QByteArray header = "|", rule = "|";
+        for (int c = 0; c < columns; ++c) {
+            header += " c" + QByteArray::number(c + 1) + " |";
+            rule += " --- |";
+        }
+        out += header + "\n" + rule + "\n";
+        for (int r = 0; out.size() < targetBytes; ++r) {
+            QByteArray row = "|";
+            for (int c = 0; c < columns; ++c)
+                row += ' ' + (c % 3 == 0 ? QByteArray::number(r) : w.word()) + " |";
+            out += row + "\n";
+        }
+        break;
+    }
+    case Shape::OneLine:
+        out.reserve(static_cast<qsizetype>(targetBytes + 256));
+        // Words only: a paragraph this long full of inline markup keeps the
+        // Markdown parser itself busy for minutes.
+        for (int i = 0; out.size() < targetBytes; ++i) {
+            out += w.word();
+            out += (i % 12 == 11) ? ". " : " ";
+        }
+        out += "Lastword\n";
+        break;
+    case Shape::Footnotes: {
+        out += "# Footnotes\n\n";
+        for (std::int64_t i = 1; i <= targetBytes; ++i)
+            out += w.sentence(1, 3) + ".[^" + QByteArray::number(i) + "]\n\n";
+        for (std::int64_t i = 1; i <= targetBytes; ++i)
+            out += "[^" + QByteArray::number(i) + "]: Note " + QByteArray::number(i) + ".\n";
+        break;
+    }
+    case Shape::DataImage: {
+        out += "# A picture given inline\n\nBefore the picture.\n\n![inline picture](data:image/png;base64,";
+        out += greyPng((targetBytes - 120) * 3 / 4).toBase64();
+        out += ")\n\nAfter the picture.\n";
+        break;
+    }
+    }
     return out;
 }
 

@@ -13,6 +13,12 @@
 // tells work of ours from the scheduler giving the core to another process.
 // BENCH_VERBOSE=1 lists every input gap over 50 ms (or over 25 ms of CPU time)
 // with the events delivered in it.
+//
+// BENCH_FILE=doc.md opens that document in place of the generated one;
+// BENCH_VIEW=1 opens it in view mode (the editor hidden behind the rendered
+// view). Afterwards the caret sits in the document's longest line and the
+// process's processor time is taken over a few idle seconds (BENCH_IDLE_S, 4 by
+// default) while the caret blinks.
 #include "benchscreen.h"
 #include "docgen.h"
 #include "documents/fileservice.h"
@@ -20,11 +26,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSocketNotifier>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quillory;
@@ -36,6 +45,15 @@ qint64 threadCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Processor time of the whole process (all threads), user and system.
+qint64 processCpuNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1'000'000'000 +
+           (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
 }
 
 // Times each event delivered on the top level, so a stall can be traced to the
@@ -116,9 +134,19 @@ int main(int argc, char **argv)
     const qint64 size = argc > 1 ? bench::parseSize(QString::fromLocal8Bit(argv[1])) : 10 * 1024 * 1024;
     bench::BenchScreen b;
     MarkdownEditorScreenState *screen = b.screen;
-    screen->toggleMode();
+    const bool viewMode = qEnvironmentVariableIsSet("BENCH_VIEW");
+    if (!viewMode)
+        screen->toggleMode();
     QCoreApplication::processEvents();
-    const QString text = bench::generateMarkdownText(size);
+    QString text;
+    if (qEnvironmentVariableIsSet("BENCH_FILE")) {
+        QFile in(qEnvironmentVariable("BENCH_FILE"));
+        if (!in.open(QIODevice::ReadOnly))
+            return 2;
+        text = QString::fromUtf8(in.readAll());
+    } else {
+        text = bench::generateMarkdownText(size);
+    }
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench.md"));
     {
@@ -178,8 +206,17 @@ int main(int argc, char **argv)
         std::printf("updateState call itself: %.1f ms\n", (clock.nsecsElapsed() - before) / 1e6);
     };
     QTimer::singleShot(0, [&] { open(); });
+    // A document that never finishes is given up on after BENCH_TIMEOUT_S seconds (300).
+    const qint64 timeoutNs = qint64(qEnvironmentVariableIntValue("BENCH_TIMEOUT_S") > 0
+                                        ? qEnvironmentVariableIntValue("BENCH_TIMEOUT_S")
+                                        : 300) *
+                             1'000'000'000;
     while (colouredAt < 0) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (clock.nsecsElapsed() > timeoutNs) {
+            std::printf("not loaded and coloured after %.0f s: given up\n", timeoutNs / 1e9);
+            break;
+        }
         if (loadedAt >= 0 && screen->codeEditor()->highlighter()->isIdle())
             colouredAt = clock.nsecsElapsed();
     }
@@ -194,6 +231,49 @@ int main(int argc, char **argv)
         "%.1f ms\n",
         timer.longestWall / 1e6, timer.cpuOfLongestWall / 1e6,
         screen->codeEditor()->highlighter()->longestSliceMs());
+
+    // Idle: the caret in the longest line, blinking, nothing else to do.
+    ticker.stop();
+    readable.setEnabled(false);
+    CodeEditor *editor = screen->codeEditor();
+    if (!viewMode) {
+        QTextBlock longest = editor->document()->firstBlock();
+        for (QTextBlock b = longest; b.isValid(); b = b.next()) {
+            if (b.length() > longest.length())
+                longest = b;
+        }
+        QTextCursor caret(longest);
+        caret.setPosition(longest.position() + longest.length() / 2);
+        editor->setTextCursor(caret);
+        editor->activateWindow();
+        editor->setFocus();
+    }
+    const double idleSeconds =
+        qEnvironmentVariableIsSet("BENCH_IDLE_S") ? qEnvironmentVariable("BENCH_IDLE_S").toDouble() : 4.0;
+    {
+        // The first second settles what the caret's move started.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    input.start(&clock);
+    Probe idleTimer;
+    idleTimer.start(&clock);
+    QTimer idleTicker;
+    idleTicker.setInterval(5);
+    QObject::connect(&idleTicker, &QTimer::timeout, [&] { idleTimer.tick(); });
+    idleTicker.start();
+    const qint64 idleCpuStart = processCpuNs();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < qint64(idleSeconds * 1000))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double idleCpu = (processCpuNs() - idleCpuStart) / 1e6;
+    std::printf(
+        "idle %.1f s%s: processor time %.0f ms (%.1f %% of a core), longest gap of a 5 ms timer %.1f ms\n",
+        idle.elapsed() / 1e3, viewMode ? " in view mode" : " with the caret blinking in the longest line",
+        idleCpu, 100.0 * idleCpu / double(idle.elapsed()), idleTimer.longestWall / 1e6);
 
     const bool same = screen->editorText() == text;
     std::printf("text intact: %s\n", same ? "yes" : "NO");

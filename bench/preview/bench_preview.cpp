@@ -11,7 +11,10 @@
 //   longest stall the longest time the event loop was blocked while the rest of the
 //                document was built in slices and laid out (BENCH_VERBOSE=1 lists
 //                every stall over 50 ms)
-// BENCH_FILE=doc.md measures that document in place of the generated one.
+// BENCH_FILE=doc.md measures that document in place of the generated one;
+// BENCH_RUNS sets how many times the parse+build and redraw figures are taken (5;
+// 0: only the first screen);
+// BENCH_TIMEOUT_S gives up waiting for a build and layout after that many seconds (300).
 #include "docgen.h"
 
 #include "app/startup.h"
@@ -110,6 +113,10 @@ double longestStall(PreviewView &view)
     clock.start();
     qint64 last = clock.nsecsElapsed();
     qint64 longest = 0;
+    const qint64 timeoutNs = qint64(qEnvironmentVariableIntValue("BENCH_TIMEOUT_S") > 0
+                                        ? qEnvironmentVariableIntValue("BENCH_TIMEOUT_S")
+                                        : 300) *
+                             1'000'000'000;
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -121,6 +128,10 @@ double longestStall(PreviewView &view)
         last = now;
         if (!view.isBuilding() && !layoutPending(view))
             QCoreApplication::exit(0);
+        if (now > timeoutNs) {
+            std::printf("  not built and laid out after %.0f s: given up\n", timeoutNs / 1e9);
+            QCoreApplication::exit(0);
+        }
     });
     tick.start();
     QCoreApplication::exec();
@@ -154,7 +165,9 @@ int main(int argc, char **argv)
         std::vector<double> cpus;
         std::vector<double> parses;
         std::vector<double> builds;
-        for (int i = 0; i < 5; ++i) {
+        const int runs =
+            qEnvironmentVariableIsSet("BENCH_RUNS") ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+        for (int i = 0; i < runs; ++i) {
             double cpu = 0;
             totals.push_back(parseAndBuild(markdown, &cpu));
             cpus.push_back(cpu);
@@ -162,20 +175,23 @@ int main(int argc, char **argv)
             parses.push_back(parse);
             builds.push_back(build);
         }
-        std::printf("parse+build      %8.1f ms, processor time of this thread %.1f ms\n", median(totals),
-                    median(cpus));
-        std::printf("  one after the other: parse %.1f ms, build %.1f ms\n", median(parses), median(builds));
+        if (runs > 0)
+            std::printf("parse+build      %8.1f ms, processor time of this thread %.1f ms\n", median(totals),
+                        median(cpus));
+        if (runs > 0)
+            std::printf("  one after the other: parse %.1f ms, build %.1f ms\n", median(parses),
+                        median(builds));
         if (qEnvironmentVariableIsSet("BENCH_BUILD_ONLY"))
             continue;
 
-        {
+        if (runs > 0) {
             PreviewView view;
             view.resize(1024, 640);
             view.show();
             QCoreApplication::processEvents();
             std::vector<double> redraws;
             std::vector<double> stalls;
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < runs; ++i) {
                 QElapsedTimer timer;
                 timer.start();
                 view.setMarkdown(markdown + QString(i, QLatin1Char(' ')), std::nullopt);

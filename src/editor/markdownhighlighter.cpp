@@ -194,9 +194,39 @@ void MarkdownHighlighter::runSlice(qint64 budgetNs)
     bool done = !block.isValid();
     while (!done) {
         m_lastBlockEnd = -1;
-        m_applying = true;
-        rehighlightBlock(block);
-        m_applying = false;
+        m_deferredBlock = -1;
+        if (isLongLine(block)) {
+            // Qt would lay the whole line out before colouring it, and go through
+            // every one of its characters: it is settled here instead.
+            const int before = block.userState();
+            const int state = longLineState(block);
+            QTextBlock b = block;
+            b.setUserState(state);
+            // Qt frees a line's analysis (scripts, line breaks, glyphs) after each
+            // layout and paint and makes it again for the next: each blink of the
+            // caret went through the whole of a long line. A long line keeps it.
+            block.layout()->setCacheEnabled(true);
+            if (!block.layout()->formats().isEmpty()) {
+                m_applying = true;
+                block.layout()->clearFormats();
+                doc->markContentsDirty(block.position(), block.length());
+                m_applying = false;
+            }
+            ++m_blocksThisSlice;
+            m_lastBlockEnd = block.position() + block.length();
+            // A changed state changes the lines after it.
+            if (state != before && block.next().isValid())
+                m_forcedTo = std::max(m_forcedTo, block.next().position() + 1);
+        } else {
+            m_applying = true;
+            rehighlightBlock(block);
+            m_applying = false;
+        }
+        if (m_deferredBlock >= 0) {
+            // The colouring stopped before a long line (see highlightBlock).
+            QTextBlock deferred = doc->findBlock(m_deferredBlock);
+            deferred.setUserState(m_deferredState);
+        }
         if (m_bailedAt >= 0) {
             m_dirtyFrom = m_bailedAt;
             break;
@@ -234,13 +264,58 @@ void MarkdownHighlighter::highlightBlock(const QString &text)
     }
     ++m_blocksThisSlice;
     m_lastBlockEnd = block.position() + block.length();
+    // setCurrentBlockState() changes the block's own state at once.
+    const int oldState = block.userState();
+    highlightLine(text);
+    const QTextBlock next = block.next();
+    if (m_bailedAt < 0 && currentBlockState() != oldState && isLongLine(next)) {
+        // A changed state would carry Qt on into the long line below, which it
+        // would go through character by character: this line keeps its old state
+        // for now, gets the new one afterwards, and the long line comes next.
+        m_deferredBlock = block.position();
+        m_deferredState = currentBlockState();
+        setCurrentBlockState(oldState);
+        m_bailedAt = next.position();
+    }
+}
+
+bool MarkdownHighlighter::isLongLine(const QTextBlock &block)
+{
+    return block.isValid() && block.length() > kLongLineChars + 1;
+}
+
+// The state after a long line, from its first characters only (the document is
+// asked for them one by one: the line's text is never copied).
+int MarkdownHighlighter::longLineState(const QTextBlock &block) const
+{
+    const QTextDocument *doc = document();
+    const int start = block.position();
+    const int previous = block.previous().isValid() ? block.previous().userState() : kNormal;
+    if (isFenceState(previous))
+        return previous; // a closing fence is never this long
+    int i = 0;
+    while (i < 3 && doc->characterAt(start + i) == u' ')
+        ++i;
+    const QChar fenceChar = doc->characterAt(start + i);
+    if (fenceChar != u'`' && fenceChar != u'~')
+        return kNormal;
+    int run = 0;
+    while (run < 1000 && doc->characterAt(start + i + run) == fenceChar)
+        ++run;
+    return run >= 3 ? kFenceBase + 2 * run + (fenceChar == u'~' ? 1 : 0) : kNormal;
+}
+
+// Colours one line and sets its state.
+void MarkdownHighlighter::highlightLine(const QString &text)
+{
 
     const int length = int(text.size());
     const int previous = previousBlockState();
     if (isFenceState(previous)) {
         const int fenceLength = (previous - kFenceBase) / 2;
         const QChar fenceChar = (previous - kFenceBase) % 2 ? u'~' : u'`';
-        setFormat(0, length, m_code);
+        if (length <= kLongLineChars)
+            setFormat(0, length, m_code);
         // A closing fence: up to three spaces, at least as many fence characters, nothing else.
         int i = 0;
         while (i < length && i < 3 && text.at(i) == u' ')
@@ -257,6 +332,19 @@ void MarkdownHighlighter::highlightBlock(const QString &text)
     }
 
     setCurrentBlockState(kNormal);
+    if (length > kLongLineChars) {
+        // Only whether it opens a fence, from the line's start.
+        int i = 0;
+        while (i < 3 && i < length && text.at(i) == u' ')
+            ++i;
+        const QChar fenceChar = text.at(i);
+        int run = 0;
+        while (i + run < length && text.at(i + run) == fenceChar && (fenceChar == u'`' || fenceChar == u'~'))
+            ++run;
+        if (run >= 3 && (fenceChar == u'~' || !QStringView(text).mid(i + run).contains(u'`')))
+            setCurrentBlockState(kFenceBase + 2 * run + (fenceChar == u'~' ? 1 : 0));
+        return;
+    }
     setFormat(0, length, m_root);
     if (length == 0)
         return;

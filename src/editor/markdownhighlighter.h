@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 
 namespace quillory {
@@ -50,6 +51,12 @@ public:
     double longestSliceMs() const { return m_longestSliceNs / 1e6; }
     void resetLongestSlice() { m_longestSliceNs = 0; }
 
+    // A line longer than this is not coloured: matching the patterns over it and
+    // giving it formats (which makes Qt lay the whole line out again) took seconds
+    // for a line of megabytes. It keeps the text colour; its block state is still
+    // followed, from its start.
+    static constexpr int kLongLineChars = 20'000;
+
     // Time budget of one slice.
     static constexpr qint64 kSliceBudgetNs = 4'000'000;
 
@@ -67,7 +74,10 @@ private:
     void markDirty(int from, int to);
     void scheduleSlice(bool soon);
     void runSlice(qint64 budgetNs);
+    void highlightLine(const QString &text);
     void highlightInline(const QString &text, int from, int to);
+    static bool isLongLine(const QTextBlock &block);
+    int longLineState(const QTextBlock &block) const;
     void buildFormats();
 
     bool m_dark;
@@ -85,6 +95,9 @@ private:
     int m_bailedAt = -1;
     int m_lastBlockEnd = -1;
     qint64 m_longestSliceNs = 0;
+    // A line whose new state waits until Qt has stopped before the long line below it.
+    int m_deferredBlock = -1;
+    int m_deferredState = kNormal;
 
     QRegularExpression m_inlinePattern;
 };

@@ -5,8 +5,12 @@
 #include "editor/materialicon.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QTextFrame>
 #include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -178,6 +182,7 @@ void PreviewDocumentBuilder::start(Nodes nodes)
     m_planned = 0;
     m_boxes.clear();
     m_folds.clear();
+    m_tableShapes.clear();
     m_listDepth = 0;
     m_pendingMarker.clear();
     m_pendingId.clear();
@@ -236,6 +241,7 @@ bool PreviewDocumentBuilder::buildSome(int budgetMs)
 PreviewDocumentBuilder::Nodes PreviewDocumentBuilder::releaseNodes()
 {
     std::vector<Step>().swap(m_steps);
+    m_tableShapes.clear();
     m_next = 0;
     return std::exchange(m_nodes, nullptr);
 }
@@ -264,13 +270,29 @@ void PreviewDocumentBuilder::planNode(const MarkdownNode &node)
         planList(node);
     } else if (node.is(QLatin1String("section"))) {
         // The footnotes: a rule, then their list (often the longest of a document).
-        m_steps.push_back({&node, 0, 0, true});
+        m_steps.push_back({&node, Step::Kind::RuleOnly});
         for (const auto &child : node.children) {
             if (child.is(QLatin1String("ol")) || child.is(QLatin1String("ul")))
                 planList(child);
             else
                 m_steps.push_back({&child});
         }
+    } else if (node.is(QLatin1String("table"))) {
+        const TableShape &shape = tableShape(node);
+        const size_t rows = shape.rows.size();
+        const size_t rowsPerPart = !shape.groups.empty()
+                                       ? kRowsPerBand
+                                       : std::max<size_t>(1, size_t(kCellsPerTablePart / shape.columns));
+        if (rows <= rowsPerPart) {
+            m_steps.push_back({&node});
+            return;
+        }
+        for (size_t first = 0; first < rows; first += rowsPerPart)
+            m_steps.push_back({&node, Step::Kind::TableRows, first, std::min(rows, first + rowsPerPart)});
+    } else if (node.is(QLatin1String("p")) && node.children.size() > kInlinesPerStep &&
+               !node.hasAttribute(QStringLiteral("align")) &&
+               node.attribute(QStringLiteral("class")) != u"markdown-alert-title") {
+        planParagraph(node);
     } else {
         m_steps.push_back({&node});
     }
@@ -280,17 +302,45 @@ void PreviewDocumentBuilder::planList(const MarkdownNode &list)
 {
     const size_t items = list.children.size();
     for (size_t first = 0; first == 0 || first < items; first += kItemsPerStep)
-        m_steps.push_back({&list, first, std::min(items, first + kItemsPerStep)});
+        m_steps.push_back({&list, Step::Kind::ListItems, first, std::min(items, first + kItemsPerStep)});
+}
+
+void PreviewDocumentBuilder::planParagraph(const MarkdownNode &paragraph)
+{
+    const size_t count = paragraph.children.size();
+    for (size_t first = 0; first < count; first += kInlinesPerStep)
+        m_steps.push_back({&paragraph, Step::Kind::Inlines, first, std::min(count, first + kInlinesPerStep)});
 }
 
 void PreviewDocumentBuilder::buildStep(const Step &step)
 {
-    if (step.ruleOnly)
+    switch (step.kind) {
+    case Step::Kind::RuleOnly:
         buildRule(m_root);
-    else if (step.endItem > 0)
-        buildList(*step.node, m_root, step.firstItem, step.endItem);
-    else
+        break;
+    case Step::Kind::ListItems:
+        buildList(*step.node, m_root, step.first, step.end);
+        break;
+    case Step::Kind::TableRows:
+        buildTable(*step.node, m_root, step.first, step.end);
+        break;
+    case Step::Kind::Inlines:
+        if (step.first == 0) {
+            QTextBlockFormat format = paragraphFormat(m_root);
+            newBlock(m_root, format, m_baseFormat);
+        }
+        buildParagraphPart(*step.node, step.first, step.end);
+        break;
+    case Step::Kind::Whole:
         buildBlock(*step.node, m_root);
+        break;
+    }
+}
+
+void PreviewDocumentBuilder::buildParagraphPart(const MarkdownNode &paragraph, size_t first, size_t end)
+{
+    for (size_t i = first; i < end && i < paragraph.children.size(); ++i)
+        buildInline(paragraph.children[i], m_baseStyle);
 }
 
 void PreviewDocumentBuilder::buildAll()
@@ -640,14 +690,81 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
             break;
         }
     }
-    if (plain) {
-        m_cursor.insertText(text, format);
+    QString lines = text;
+    if (!plain) {
+        lines.replace(QLatin1Char('\n'), kLineSeparator);
+        lines.replace(QLatin1Char('\r'), QString());
+    }
+    const qsizetype inBlock = m_cursor.position() - m_cursor.block().position();
+    if (inBlock + lines.size() <= kMaxBlockChars || m_wholeRows) {
+        m_cursor.insertText(lines, format);
         return;
     }
-    QString lines = text;
-    lines.replace(QLatin1Char('\n'), kLineSeparator);
-    lines.replace(QLatin1Char('\r'), QString());
-    m_cursor.insertText(lines, format);
+    // A block Qt would lay out in one long go: the text goes on in further blocks,
+    // each broken after a space or at a line break.
+    auto isBreak = [](QChar c) { return c == QLatin1Char(' ') || c == kLineSeparator; };
+    qsizetype at = 0;
+    while (at < lines.size()) {
+        const qsizetype used = m_cursor.position() - m_cursor.block().position();
+        const qsizetype room = kMaxBlockChars - used;
+        if (lines.size() - at <= room) {
+            m_cursor.insertText(lines.mid(at), format);
+            return;
+        }
+        const qsizetype want = at + std::max<qsizetype>(room, 0);
+        qsizetype cut = -1;
+        for (qsizetype i = want - 1; i >= at && i >= want - 2000; --i) {
+            if (isBreak(lines.at(i))) {
+                cut = i;
+                break;
+            }
+        }
+        if (cut < 0) {
+            // No break close before: the first one after, unless the block would grow far.
+            const qsizetype limit = at + std::max<qsizetype>(room, 0) + kMaxBlockChars;
+            for (qsizetype i = want; i < lines.size() && i < limit; ++i) {
+                if (isBreak(lines.at(i))) {
+                    cut = i;
+                    break;
+                }
+            }
+        }
+        if (cut < 0) {
+            if (lines.size() - at <= room + kMaxBlockChars) {
+                m_cursor.insertText(lines.mid(at), format);
+                return;
+            }
+            // One unbroken run of text: cut it, between whole characters.
+            cut = std::max(at + 1, want);
+            if (lines.at(cut - 1).isHighSurrogate())
+                --cut;
+            m_cursor.insertText(lines.mid(at, cut - at), format);
+            at = cut;
+        } else {
+            // A space stays at the end of its part (find and copy see the words
+            // apart); a line break is the new block itself.
+            const qsizetype keep = lines.at(cut) == kLineSeparator ? cut : cut + 1;
+            if (keep > at)
+                m_cursor.insertText(lines.mid(at, keep - at), format);
+            at = cut + 1;
+        }
+        if (at < lines.size())
+            continueBlock();
+    }
+}
+
+// The paragraph goes on in a new block, with no gap in between.
+void PreviewDocumentBuilder::continueBlock()
+{
+    QTextBlockFormat current = m_cursor.blockFormat();
+    QTextBlockFormat next = current;
+    current.setBottomMargin(0);
+    m_cursor.setBlockFormat(current);
+    next.setTopMargin(0);
+    next.clearProperty(kListMarkerProperty);
+    next.clearProperty(QTextFormat::BlockMarker);
+    next.clearProperty(QTextFormat::HeadingLevel);
+    m_cursor.insertBlock(next, m_cursor.blockCharFormat());
 }
 
 void PreviewDocumentBuilder::buildInline(const MarkdownNode &node, const Styled &style)
@@ -797,16 +914,14 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
                        context.left + context.indent * m_document->indentWidth()});
 }
 
-void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &context)
+const PreviewDocumentBuilder::TableShape &PreviewDocumentBuilder::tableShape(const MarkdownNode &table)
 {
-    settlePendingItem(context);
-    struct Row
-    {
-        const MarkdownNode *row;
-        bool head;
+    if (auto it = m_tableShapes.find(&table); it != m_tableShapes.end())
+        return it->second;
+    TableShape shape;
+    auto isCell = [](const MarkdownNode &cell) {
+        return cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"));
     };
-    std::vector<Row> rows;
-    int columns = 1;
     for (const auto &section : table.children) {
         if (!section.isElement())
             continue;
@@ -814,15 +929,76 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
         for (const auto &row : section.children) {
             if (!row.is(QLatin1String("tr")))
                 continue;
-            rows.push_back({&row, head});
+            shape.rows.push_back({&row, head});
+            if (int(row.children.size()) <= shape.columns)
+                continue;
             int cells = 0;
             for (const auto &cell : row.children)
-                cells += (cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) ? 1 : 0;
-            columns = std::max(columns, cells);
+                cells += isCell(cell) ? 1 : 0;
+            shape.columns = std::max(shape.columns, cells);
         }
     }
-    if (rows.empty())
+    const int columns = shape.columns;
+    if (columns <= kFixedWidthColumns) {
+        shape.widths =
+            QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns));
+    } else {
+        // Fixed widths from the text of the first rows: Qt then need not measure
+        // every cell to find them, and all parts of the table line up.
+        std::vector<qsizetype> longest(size_t(columns), 0);
+        for (size_t r = 0; r < shape.rows.size() && r < 50; ++r) {
+            int c = 0;
+            for (const auto &cell : shape.rows[r].row->children) {
+                if (!isCell(cell) || c >= columns)
+                    continue;
+                longest[size_t(c)] = std::max(longest[size_t(c)], cell.textContent().size());
+                ++c;
+            }
+        }
+        const QFontMetricsF metrics(m_baseFormat.font());
+        const qreal perChar = metrics.averageCharWidth() * 1.1;
+        const qreal padding = m_tableCellFormat.leftPadding() + m_tableCellFormat.rightPadding();
+        for (const qsizetype chars : longest) {
+            const qreal width =
+                std::clamp(qreal(chars) * perChar + padding, kMinColumnWidth, kMaxColumnWidth);
+            shape.widths.push_back(QTextLength(QTextLength::FixedLength, std::ceil(width)));
+            shape.fixedWidth += std::ceil(width);
+        }
+        if (columns > kTabStopColumns) {
+            qreal x = 0;
+            for (int c = 0; c < columns; ++c) {
+                const qreal width = shape.widths[c].rawValue();
+                if (shape.groups.empty() ||
+                    (x + width > kColumnGroupWidth && c > shape.groups.back().first)) {
+                    shape.groups.push_back({c, c, {}});
+                    x = 0;
+                } else {
+                    shape.groups.back().tabs.push_back(QTextOption::Tab(x, QTextOption::LeftTab));
+                }
+                shape.groups.back().end = c + 1;
+                x += width;
+            }
+        }
+    }
+    return m_tableShapes.emplace(&table, std::move(shape)).first->second;
+}
+
+// The rows firstRow..endRow of a table (all of them by default) as one QTextTable.
+// The parts of a large table follow each other with nothing in between, with the
+// same columns.
+void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &context, size_t firstRow,
+                                        size_t endRow)
+{
+    settlePendingItem(context);
+    const TableShape &shape = tableShape(table);
+    endRow = std::min(endRow, shape.rows.size());
+    if (firstRow >= endRow)
         return;
+    const int columns = shape.columns;
+    if (!shape.groups.empty()) {
+        buildTableRows(shape, context, firstRow, endRow);
+        return;
+    }
 
     QTextTableFormat format;
     format.setBorder(0);
@@ -831,26 +1007,31 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
     format.setCellSpacing(0);
     format.setCellPadding(0);
     format.setMargin(0);
-    format.setBottomMargin(kTableSpaceBelow);
-    format.setLeftMargin(context.left + context.indent * m_document->indentWidth());
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setColumnWidthConstraints(
-        QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
+    format.setBottomMargin(endRow == shape.rows.size() ? kTableSpaceBelow : 0);
+    const qreal left = context.left + context.indent * m_document->indentWidth();
+    format.setLeftMargin(left);
+    if (shape.fixedWidth > 0)
+        format.setWidth(QTextLength(QTextLength::FixedLength, shape.fixedWidth));
+    else
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints(shape.widths);
     if (context.fresh)
         makeSpacer();
     // Every cell has the same format (padding, the line under its row, the body
     // font). Setting it cell by cell was slow: it is set on one row, and the rows
     // inserted before that row copy its first cell's format.
+    const int rows = int(endRow - firstRow);
     QTextTable *textTable = m_cursor.insertTable(1, columns, format);
     for (int c = 0; c < columns; ++c)
         textTable->cellAt(0, c).setFormat(m_tableCellFormat);
-    if (rows.size() > 1)
-        textTable->insertRows(0, int(rows.size()) - 1);
+    if (rows > 1)
+        textTable->insertRows(0, rows - 1);
 
     const Styled head = derived(m_baseStyle, InlineStyle::Strong);
-    for (int r = 0; r < int(rows.size()); ++r) {
+    for (int r = 0; r < rows; ++r) {
+        const TableShape::Row &row = shape.rows[firstRow + size_t(r)];
         int c = 0;
-        for (const auto &cell : rows[size_t(r)].row->children) {
+        for (const auto &cell : row.row->children) {
             if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) || c >= columns)
                 continue;
             m_cursor.setPosition(textTable->cellAt(r, c++).firstPosition());
@@ -865,6 +1046,57 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
         }
     }
     leaveTable(textTable, context);
+}
+
+// A very wide table's rows firstRow..endRow as lines of text with the cells at the
+// tab stops of their group of columns, one group under the other, each after the
+// head row; lines that do not wrap. Every other row has the code fill.
+void PreviewDocumentBuilder::buildTableRows(const TableShape &shape, Context &context, size_t firstRow,
+                                            size_t endRow)
+{
+    settlePendingItem(context);
+    QTextBlockFormat lineFormat = paragraphFormat(context);
+    lineFormat.setBottomMargin(0);
+    lineFormat.setTopMargin(0);
+    lineFormat.setNonBreakableLines(true);
+    lineFormat.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+    const Styled head = derived(m_baseStyle, InlineStyle::Strong);
+    std::vector<size_t> rows;
+    for (size_t r = 0; r < shape.rows.size() && shape.rows[r].head; ++r) {
+        if (r < firstRow)
+            rows.push_back(r);
+    }
+    for (size_t r = firstRow; r < endRow; ++r)
+        rows.push_back(r);
+    // A line stays whole, however long.
+    m_wholeRows = true;
+    for (const TableShape::Group &group : shape.groups) {
+        QTextBlockFormat format = lineFormat;
+        format.setTabPositions(group.tabs);
+        QTextBlockFormat shaded = format;
+        shaded.setBackground(m_style.codeBackground);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TableShape::Row &row = shape.rows[rows[i]];
+            QTextBlockFormat blockFormat = rows[i] % 2 == 1 ? shaded : format;
+            if (i + 1 == rows.size())
+                blockFormat.setBottomMargin(12);
+            newBlock(context, blockFormat, m_baseFormat);
+            int c = 0;
+            for (const auto &cell : row.row->children) {
+                if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))))
+                    continue;
+                const int column = c++;
+                if (column < group.first)
+                    continue;
+                if (column >= group.end)
+                    break;
+                if (column > group.first)
+                    m_cursor.insertText(QStringLiteral("\t"), m_baseFormat);
+                buildInlines(cell.children, cell.tag == u"th" || row.head ? head : m_baseStyle);
+            }
+        }
+    }
+    m_wholeRows = false;
 }
 
 // Qt keeps a block before and after every table. It is reused by whatever comes next; until

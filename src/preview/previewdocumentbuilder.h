@@ -25,8 +25,9 @@ namespace quillory {
 // Builds the rendered view's QTextDocument from the element tree with QTextCursor.
 //
 // Every paragraph, heading, list item, table cell and code block is one QTextBlock,
-// in document order; soft and hard line breaks are line separators (U+2028) inside
-// a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
+// in document order (a paragraph longer than kMaxBlockChars goes on in further
+// blocks; a table wider than kTabStopColumns is lines of text, see below); soft and hard line breaks are line
+// separators (U+2028) inside a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
 // pixel size in the block's char format. Code blocks and block quotes are plain
 // blocks inset by their padding (tables would make large documents slow to build
 // and lay out); the view paints their rounded fill, as wide as their text, from
@@ -97,6 +98,32 @@ public:
     static QSizeF requestedSize(QSizeF natural, const QTextCharFormat &format);
     // Items of a top-level list built in one step.
     static constexpr size_t kItemsPerStep = 32;
+    // Qt lays a table out in one go, and a block too: a table of more cells than
+    // this is built as several tables of whole rows, one after the other with the
+    // same columns, each its own build step; a paragraph goes on in a new block
+    // (without the gap between paragraphs) once its block holds this many
+    // characters, and a top-level paragraph of many inline runs is built a number
+    // of them per step. All of the text stays; it is laid out in parts.
+    static constexpr int kCellsPerTablePart = 1500;
+    static constexpr int kMaxBlockChars = 6000;
+    static constexpr size_t kInlinesPerStep = 400;
+    // A table of more columns than this gets fixed column widths, from the length
+    // of its cells' text, and scrolls sideways when it is wider than the view:
+    // percentages of the view's width would make the columns too narrow to read
+    // and leave Qt measuring every cell.
+    static constexpr int kFixedWidthColumns = 12;
+    // Qt lays out every cell of a table twice, and at least 2000 pixels of the
+    // document's height in one go, however wide: a table of more columns than this
+    // is built as lines of text with the cells at fixed tab stops (copied, a line
+    // reads as its cells separated by tabs), its columns wrapped in groups that fit
+    // kColumnGroupWidth, and its rows in bands of kRowsPerBand: each band shows
+    // the head row and its rows once for every group of columns, one group under
+    // the other.
+    static constexpr int kTabStopColumns = 24;
+    static constexpr qreal kColumnGroupWidth = 960;
+    static constexpr size_t kRowsPerBand = 25;
+    static constexpr qreal kMinColumnWidth = 56;
+    static constexpr qreal kMaxColumnWidth = 360;
 
     // Inserts one image at the cursor with the given format (which carries the
     // link anchor when the image sits in a link). Without a handler the image's
@@ -156,13 +183,38 @@ private:
     };
 
     // One step of the build: a top-level node, or a run of the items of a top-level
-    // list (the footnotes' rule alone when `ruleOnly`).
+    // list, a run of the rows of a large table or of the inline runs of a long
+    // paragraph (the footnotes' rule alone: RuleOnly).
     struct Step
     {
+        enum class Kind : quint8 { Whole, ListItems, RuleOnly, TableRows, Inlines };
         const MarkdownNode *node;
-        size_t firstItem = 0;
-        size_t endItem = 0;
-        bool ruleOnly = false;
+        Kind kind = Kind::Whole;
+        // Items of a list, rows of a table, inline children of a paragraph.
+        size_t first = 0;
+        size_t end = 0;
+    };
+    // What a table's parts share: its rows, the number of columns and their widths.
+    struct TableShape
+    {
+        struct Row
+        {
+            const MarkdownNode *row;
+            bool head;
+        };
+        std::vector<Row> rows;
+        int columns = 1;
+        QList<QTextLength> widths;
+        qreal fixedWidth = 0; // the table's width when its columns are fixed, else 0
+        // For a table built as lines of text: its groups of columns, each with the
+        // tab stops where its columns but the first start.
+        struct Group
+        {
+            int first;
+            int end;
+            QList<QTextOption::Tab> tabs;
+        };
+        std::vector<Group> groups;
     };
 
     // A char format for inline content and the key under which formats derived from
@@ -212,7 +264,13 @@ private:
     void buildStyledParagraph(const MarkdownNode &node, Context &context);
     void buildDetails(const MarkdownNode &details, Context &context);
     static Context aligned(const Context &context, const MarkdownNode &node);
-    void buildTable(const MarkdownNode &table, Context &context);
+    const TableShape &tableShape(const MarkdownNode &table);
+    void buildTable(const MarkdownNode &table, Context &context, size_t firstRow = 0,
+                    size_t endRow = SIZE_MAX);
+    void buildTableRows(const TableShape &shape, Context &context, size_t firstRow, size_t endRow);
+    void planParagraph(const MarkdownNode &paragraph);
+    void buildParagraphPart(const MarkdownNode &paragraph, size_t first, size_t end);
+    void continueBlock();
     void buildRule(Context &context);
     void settlePendingItem(Context &context);
     void leaveTable(QTextTable *table, Context &context);
@@ -257,6 +315,8 @@ private:
         QTextBlockFormat format;
     };
     std::vector<ParagraphFormat> m_paragraphFormats;
+    std::unordered_map<const MarkdownNode *, TableShape> m_tableShapes;
+    bool m_wholeRows = false; // building a table's rows of text: no block is split
 };
 
 } // namespace quillory

@@ -5,6 +5,7 @@
 #include "preview/previewlinks.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -315,7 +317,32 @@ QImage PreviewImages::brokenImageIcon(const QColor &color)
 void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format)
 {
     const QString alt = image.attribute(QStringLiteral("alt"));
-    const ImageSource source = resolveImageSource(image.attribute(QStringLiteral("src")), m_documentFile);
+    const QString src = image.attribute(QStringLiteral("src"));
+    if (src.size() > kDecodeAsideChars && src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        // Decoding a large picture given inline (the text, Base64, the image) held
+        // the window for seconds: it is done aside, like a download.
+        const QString key = QStringLiteral("quillory-data:") + QString::number(qHash(src), 16) + u':' +
+                            QString::number(src.size());
+        if (auto it = m_cache.constFind(key); it != m_cache.constEnd()) {
+            if (it->isNull())
+                insertPlaceholder(cursor, QString(), format, true);
+            else
+                insertLoaded(cursor, key, *it, format);
+            return;
+        }
+        QTextImageFormat waiting;
+        waiting.merge(format);
+        waiting.setName(kPendingPrefix + key);
+        waiting.setWidth(1);
+        waiting.setHeight(1);
+        cursor.insertImage(waiting);
+        QTextCursor marker(cursor);
+        marker.setPosition(cursor.position() - 1);
+        m_pending.push_back({marker, key, format});
+        decodeAside(src, key);
+        return;
+    }
+    const ImageSource source = resolveImageSource(src, m_documentFile);
     switch (source.kind) {
     case ImageSource::Kind::Unavailable:
         insertPlaceholder(cursor, alt, format, true);
@@ -489,6 +516,29 @@ void PreviewImages::fetch(const QUrl &url)
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishFetch(reply); });
 }
 
+void PreviewImages::decodeAside(const QString &source, const QString &key)
+{
+    if (m_decoding.contains(key))
+        return;
+    m_decoding.insert(key);
+    QThreadPool::globalInstance()->start(
+        [self = QPointer<PreviewImages>(this), source, key, width = decodeWidth()]() mutable {
+            const std::optional<QByteArray> bytes = decodeDataUri(source);
+            QImage image = bytes ? decode(*bytes, width) : QImage();
+            // Back on the window's thread, where `self` may be checked.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self = std::move(self), key, image = std::move(image)] {
+                    if (self) {
+                        self->m_decoding.remove(key);
+                        self->m_cache.insert(key, image);
+                        self->fillPending(key, image);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 void PreviewImages::finishFetch(QNetworkReply *reply)
 {
     reply->deleteLater();
@@ -502,6 +552,11 @@ void PreviewImages::finishFetch(QNetworkReply *reply)
             m_encoded.insert(key, bytes);
     }
     m_cache.insert(key, image);
+    fillPending(key, image);
+}
+
+void PreviewImages::fillPending(const QString &key, const QImage &image)
+{
 
     bool changed = false;
     for (auto it = m_pending.begin(); it != m_pending.end();) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -85,6 +86,10 @@ public:
     // Forgets the images waiting in the previous document (a new build starts).
     void resetPending();
 
+    // A data: address longer than this is decoded on a worker thread: the window
+    // shows a stand-in until the picture is ready.
+    static constexpr qsizetype kDecodeAsideChars = 128 * 1024;
+
     // The builder's image handler.
     void insertImage(QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format);
 
@@ -126,6 +131,9 @@ private:
     // The widest a picture is held at: the widest it is shown, in device pixels.
     int decodeWidth() const;
     void finishFetch(QNetworkReply *reply);
+    void decodeAside(const QString &source, const QString &key);
+    // Puts the image (null: it failed) in place of every stand-in waiting for `key`.
+    void fillPending(const QString &key, const QImage &image);
 
     struct Pending
     {
@@ -141,6 +149,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QHash<QString, QImage> m_cache; // null image: known to fail
     QHash<QString, QNetworkReply *> m_inFlight;
+    QSet<QString> m_decoding; // large data: images being decoded on a worker thread
     std::vector<Pending> m_pending;
     struct Placed
     {

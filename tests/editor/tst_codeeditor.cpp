@@ -89,6 +89,48 @@ private slots:
         QCOMPARE(colorAt(line(6), 0), HighlightPalette::atomOneLight().foreground);
     }
 
+    // A line of megabytes is not coloured and not laid out by the colouring, but
+    // the state it leaves (a fence opened or not) carries on to the lines after it.
+    void longLinesKeepTheStateOfTheLinesAfterThem_data()
+    {
+        QTest::addColumn<QString>("longLine");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("codeAfter"); // the line after the long one is inside a fence
+        const QString words = QString(u"word "_s).repeated(MarkdownHighlighter::kLongLineChars / 4);
+        QTest::newRow("plain") << words << QString() << false;
+        QTest::newRow("opens a fence") << u"```"_s + words << QString() << true;
+        QTest::newRow("inside a fence") << words << u"~~~\n"_s << true;
+        QTest::newRow("emphasis and links") << QString(u"*a* [b](c) "_s).repeated(2500) << QString() << false;
+    }
+    void longLinesKeepTheStateOfTheLinesAfterThem()
+    {
+        QFETCH(QString, longLine);
+        QFETCH(QString, before);
+        QFETCH(bool, codeAfter);
+        // Far from both ends, so nothing the editor shows lays it out.
+        const QString filler = u"text\n"_s.repeated(300);
+        load(filler + before + longLine + u"\n# after\n"_s + filler);
+        const int longAt = 300 + int(before.count(u'\n'));
+        const QTextBlock longBlock = line(longAt);
+        QCOMPARE(longBlock.text(), longLine);
+        QVERIFY(longBlock.layout()->formats().isEmpty());
+        QCOMPARE(longBlock.layout()->lineCount(), 0);
+        // Its analysis is kept across paints (the caret's blink repaints it).
+        QVERIFY(longBlock.layout()->cacheEnabled());
+        QVERIFY(!line(longAt - 1).layout()->cacheEnabled());
+        const HighlightPalette p = HighlightPalette::atomOneLight();
+        QCOMPARE(colorAt(line(longAt + 1), 2), codeAfter ? p.string : p.section);
+        QCOMPARE(colorAt(line(longAt - 1), 1), before.isEmpty() ? p.foreground : p.string);
+
+        // Opening a fence above it carries past it to the lines below: all is code.
+        QTextCursor top(m_editor->document());
+        top.insertText(u"```\n"_s);
+        m_editor->highlighter()->finishNow();
+        QVERIFY(line(longAt + 1).layout()->formats().isEmpty());
+        QCOMPARE(line(longAt + 1).layout()->lineCount(), 0);
+        QCOMPARE(colorAt(line(longAt + 2), 2), p.string);
+    }
+
     void inlineTokens()
     {
         load(QStringLiteral("see [link](http://x.org) and `code` and [^1]"));

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextTable>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -157,6 +159,151 @@ private slots:
         QCOMPARE(cell.leftPadding(), 12.0);
         QCOMPARE(cell.topPadding(), 8.0);
         QCOMPARE(cell.bottomBorderBrush().color(), QColor(Qt::black));
+    }
+
+    // However wide or long a table, every cell's text is there. Up to a dozen
+    // columns share the width by percentages; more get fixed widths; beyond two
+    // dozen the rows are lines of text at fixed tab stops, the columns wrapped in
+    // groups, each group after the head row. A table of many cells is several
+    // tables of whole rows.
+    void largeTablesKeepEveryCell_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("tables");    // QTextTables in the document; -1: more than one
+        QTest::addColumn<bool>("fixed");    // fixed column widths
+        QTest::addColumn<bool>("textRows"); // lines of text at tab stops
+        QTest::newRow("narrow") << 3 << 5 << 1 << false << false;
+        QTest::newRow("long") << 3 << 1200 << -1 << false << false;
+        QTest::newRow("wide") << 20 << 10 << 1 << true << false;
+        QTest::newRow("very wide") << 120 << 60 << 0 << true << true;
+    }
+    void largeTablesKeepEveryCell()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(int, tables);
+        QFETCH(bool, fixed);
+        QFETCH(bool, textRows);
+        QString markdown = u"|"_qs, rule = u"|"_qs;
+        for (int c = 0; c < columns; ++c) {
+            markdown += QStringLiteral(" h%1 |").arg(c);
+            rule += u" --- |"_qs;
+        }
+        markdown += u"\n"_qs + rule + u"\n"_qs;
+        for (int r = 0; r < rows; ++r) {
+            markdown += u"|"_qs;
+            for (int c = 0; c < columns; ++c)
+                markdown += QStringLiteral(" r%1c%2 |").arg(r).arg(c);
+            markdown += u"\n"_qs;
+        }
+        markdown += u"\nafter the table"_qs;
+        QTextDocument document;
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+        builder.start(MarkdownParser::parse(markdown));
+        int slices = 0;
+        while (!builder.buildSome(0))
+            ++slices;
+
+        const QString text = document.toPlainText();
+        QSet<QString> words;
+        for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            words.insert(word);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                QVERIFY2(words.contains(QStringLiteral("r%1c%2").arg(r).arg(c)),
+                         qPrintable(QStringLiteral("r%1c%2").arg(r).arg(c)));
+        }
+        for (int c = 0; c < columns; ++c)
+            QVERIFY(words.contains(QStringLiteral("h%1").arg(c)));
+        QVERIFY(text.endsWith(u"after the table"_qs));
+
+        QList<QTextTable *> found;
+        for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+            if (auto *table = qobject_cast<QTextTable *>(it.currentFrame()))
+                found.append(table);
+        }
+        if (tables >= 0)
+            QCOMPARE(found.size(), tables);
+        else
+            QVERIFY(found.size() > 1);
+        int tableRows = 0;
+        for (QTextTable *table : found) {
+            tableRows += table->rows();
+            QCOMPARE(table->columns(), columns);
+            for (const QTextLength &width : table->format().columnWidthConstraints())
+                QCOMPARE(width.type(), fixed ? QTextLength::FixedLength : QTextLength::PercentageLength);
+        }
+        if (!found.isEmpty())
+            QCOMPARE(tableRows, rows + 1);
+        if (textRows) {
+            // Every line of the table holds the cells of one group of columns of
+            // one row, at the group's tab stops, and stays one line.
+            int lines = 0;
+            int groupsOfFirstRow = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                if (!block.text().contains(u"c"_qs) && !block.text().startsWith(u"h"_qs))
+                    continue;
+                if (block.text().startsWith(u"after"_qs))
+                    continue;
+                ++lines;
+                QVERIFY(block.blockFormat().nonBreakableLines());
+                const int cells = int(block.text().count(u'\t')) + 1;
+                QCOMPARE(block.blockFormat().tabPositions().size(), cells - 1);
+                if (block.text().startsWith(u"r0c"_qs))
+                    ++groupsOfFirstRow;
+            }
+            QVERIFY(groupsOfFirstRow > 1);
+            // The head row comes again before each group of each band of rows.
+            QVERIFY(lines > rows * groupsOfFirstRow);
+        }
+    }
+
+    // A long paragraph goes on in several blocks, each short enough to lay out in
+    // one go, with all of its words in order; one of many inline runs is built over
+    // several steps.
+    void longParagraphIsBuiltInParts_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QString plain, marked, unbroken;
+        for (int i = 0; i < 6000; ++i) {
+            plain += QStringLiteral("word%1 ").arg(i);
+            marked += (i % 3 == 0 ? QStringLiteral("*word%1* ") : QStringLiteral("word%1 ")).arg(i);
+        }
+        unbroken = QString(3 * PreviewDocumentBuilder::kMaxBlockChars, u'x');
+        QTest::newRow("plain words") << plain + u"Lastword"_qs;
+        QTest::newRow("many inline runs") << marked + u"Lastword"_qs;
+        QTest::newRow("one unbroken word") << u"start "_qs + unbroken + u" Lastword"_qs;
+        QTest::newRow("in a list item") << u"- "_qs + plain + u"Lastword"_qs;
+    }
+    void longParagraphIsBuiltInParts()
+    {
+        QFETCH(QString, markdown);
+        QTextDocument document;
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+        builder.start(MarkdownParser::parse(markdown));
+        while (!builder.buildSome(0)) {
+        }
+        QString joined;
+        int blocks = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            ++blocks;
+            QVERIFY2(block.length() <= 2 * PreviewDocumentBuilder::kMaxBlockChars + 1,
+                     qPrintable(QString::number(block.length())));
+            // Only the first part of a list item carries its marker.
+            if (block != document.begin())
+                QVERIFY(!block.blockFormat().hasProperty(PreviewDocumentBuilder::kListMarkerProperty));
+            joined += block.text();
+        }
+        QVERIFY(blocks > 1);
+        QString source = markdown;
+        source.remove(u'*');
+        if (source.startsWith(u"- "_qs))
+            source.remove(0, 2);
+        QCOMPARE(joined.simplified(), source.simplified());
+        QVERIFY(joined.endsWith(u"Lastword"_qs));
+        // The gap between paragraphs is not left between the parts.
+        QCOMPARE(document.begin().blockFormat().bottomMargin(), 0.0);
     }
 
     void codeBoxPaddingAndColours()

@@ -292,6 +292,52 @@ private slots:
         QCOMPARE(PreviewImages::decode(pngBytes(3, 2)).size(), QSize(3, 2));
     }
 
+    // A large picture given inline is decoded on a worker thread: a stand-in shows
+    // until it is ready, then the picture at its own size, in each data: form.
+    void largeInlinePictureIsDecodedAside_data()
+    {
+        QTest::addColumn<bool>("percentEncoded");
+        QTest::newRow("base64") << false;
+        QTest::newRow("percent-encoded") << true;
+    }
+    void largeInlinePictureIsDecodedAside()
+    {
+        QFETCH(bool, percentEncoded);
+        // Noise does not compress: the address is far longer than what is decoded at once.
+        QImage noise(300, 200, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "PNG"));
+        const QString address = percentEncoded
+                                    ? u"data:image/png,"_qs + QString::fromLatin1(png.toPercentEncoding())
+                                    : u"data:image/png;base64,"_qs + QString::fromLatin1(png.toBase64());
+        QVERIFY(address.size() > PreviewImages::kDecodeAsideChars);
+        PreviewView view;
+        view.resize(800, 600);
+        view.setMarkdown(u"before\n\n![noise]("_qs + address + u")\n\nafter"_qs, std::nullopt);
+        view.finishBuild();
+        QCOMPARE(view.images()->pendingCount(), 1);
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
+        QSize shown;
+        QCOMPARE(imageCount(view, &shown), 1);
+        QCOMPARE(shown, QSize(300, 200));
+        QVERIFY(documentText(view).contains(u"after"_qs));
+        // A rebuild finds it decoded already.
+        view.setMarkdown(u"![noise]("_qs + address + u")"_qs, std::nullopt);
+        view.finishBuild();
+        QCOMPARE(view.images()->pendingCount(), 0);
+        QCOMPARE(imageCount(view, &shown), 1);
+        QCOMPARE(shown, QSize(300, 200));
+    }
+
     void wideImagesShrinkToTheView()
     {
         PreviewView view;
