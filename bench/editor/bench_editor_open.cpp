@@ -238,9 +238,9 @@ int main(int argc, char **argv)
     CodeEditor *editor = screen->codeEditor();
     if (!viewMode) {
         QTextBlock longest = editor->document()->firstBlock();
-        for (QTextBlock b = longest; b.isValid(); b = b.next()) {
-            if (b.length() > longest.length())
-                longest = b;
+        for (QTextBlock block = longest; block.isValid(); block = block.next()) {
+            if (block.length() > longest.length())
+                longest = block;
         }
         QTextCursor caret(longest);
         caret.setPosition(longest.position() + longest.length() / 2);

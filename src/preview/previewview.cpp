@@ -819,8 +819,17 @@ QRectF PreviewView::boxRect(const PreviewDocumentBuilder::Box &box) const
 
 void PreviewView::resizeEvent(QResizeEvent *event)
 {
-    QTextBrowser::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
+    // Qt lays the whole document out again whenever the old width differs, even
+    // when the text keeps its width; a view shown again (after edit mode) reports
+    // no old size at all. Only a new width for the text warrants it.
+    const qreal pageWidth = document()->pageSize().width();
+    if (pageWidth == viewport()->width() && event->oldSize().width() != event->size().width()) {
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextBrowser::resizeEvent(&sameWidth);
+    } else {
+        QTextBrowser::resizeEvent(event);
+    }
+    if (document()->pageSize().width() != pageWidth)
         restartLayoutSteps();
     m_images->setMaxWidth(imageWidthLimit());
     placeHighlightLayer();

@@ -5,6 +5,7 @@
 #include "preview/previewimages.h"
 #include "preview/previewview.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QBuffer>
@@ -222,6 +223,41 @@ private slots:
         QCOMPARE(imageCount(view), images);
         if (!text.isEmpty())
             QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
+    }
+
+    // A view shown again at the width its text was laid out at (after edit mode)
+    // or given only a new height keeps its layout; a new width lays it out again.
+    void theLayoutIsRedoneOnlyForANewWidth()
+    {
+        QString markdown;
+        for (int i = 0; i < 3000; ++i)
+            markdown += u"| a | b |\n|---:|---|\n| %1 | two |\n\nA paragraph of words.\n\n"_qs.arg(i);
+        QWidget window;
+        auto *view = new PreviewView(&window);
+        window.resize(700, 500);
+        view->setGeometry(0, 0, 600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy finished(view, &PreviewView::renderFinished);
+        view->setMarkdown(markdown, std::nullopt);
+        QVERIFY(finished.wait(120000));
+        QSignalSpy progress(view, &PreviewView::renderProgress);
+        const auto layingOut = [view] {
+            const auto timers =
+                QAbstractEventDispatcher::instance()->registeredTimers(view->document()->documentLayout());
+            return std::any_of(timers.begin(), timers.end(), [](const auto &t) { return t.interval > 0; });
+        };
+
+        view->hide();
+        view->setGeometry(0, 0, 600, 300);
+        QTest::qWait(50);
+        view->show();
+        QTest::qWait(100);
+        QVERIFY(!layingOut());
+        QCOMPARE(progress.count(), 0);
+
+        view->setGeometry(0, 0, 500, 300);
+        QTRY_VERIFY(layingOut());
     }
 
     // A picture past Qt's own decoding limit but inside ours shows, held at the
