@@ -324,21 +324,10 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         const QString key = QStringLiteral("quillory-data:") + QString::number(qHash(src), 16) + u':' +
                             QString::number(src.size());
         if (auto it = m_cache.constFind(key); it != m_cache.constEnd()) {
-            if (it->isNull())
-                insertPlaceholder(cursor, QString(), format, true);
-            else
-                insertLoaded(cursor, key, *it, format);
+            insertArrived(cursor, key, *it, format);
             return;
         }
-        QTextImageFormat waiting;
-        waiting.merge(format);
-        waiting.setName(kPendingPrefix + key);
-        waiting.setWidth(1);
-        waiting.setHeight(1);
-        cursor.insertImage(waiting);
-        QTextCursor marker(cursor);
-        marker.setPosition(cursor.position() - 1);
-        m_pending.push_back({marker, key, format});
+        insertWaiting(cursor, key, format);
         decodeAside(src, key);
         return;
     }
@@ -392,27 +381,38 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
                     m_cache.insert(key, cached);
                 }
             }
-            if (cached.isNull())
-                insertPlaceholder(cursor, QString(), format, true);
-            else
-                insertLoaded(cursor, key, cached, format);
+            insertArrived(cursor, key, cached, format);
             return;
         }
-        // A stand-in character that the arrival replaces.
-        QTextImageFormat waiting;
-        waiting.merge(format);
-        waiting.setName(kPendingPrefix + key);
-        waiting.setWidth(1);
-        waiting.setHeight(1);
-        cursor.insertImage(waiting);
-        // A cursor just before the stand-in: appending after it leaves it in place.
-        QTextCursor marker(cursor);
-        marker.setPosition(cursor.position() - 1);
-        m_pending.push_back({marker, key, format});
+        insertWaiting(cursor, key, format);
         fetch(source.url);
         return;
     }
     }
+}
+
+void PreviewImages::insertArrived(QTextCursor &cursor, const QString &key, const QImage &image,
+                                  const QTextCharFormat &format)
+{
+    if (image.isNull())
+        insertPlaceholder(cursor, QString(), format, true);
+    else
+        insertLoaded(cursor, key, image, format);
+}
+
+void PreviewImages::insertWaiting(QTextCursor &cursor, const QString &key, const QTextCharFormat &format)
+{
+    // A stand-in character that the arrival replaces.
+    QTextImageFormat waiting;
+    waiting.merge(format);
+    waiting.setName(kPendingPrefix + key);
+    waiting.setWidth(1);
+    waiting.setHeight(1);
+    cursor.insertImage(waiting);
+    // A cursor just before the stand-in: appending after it leaves it in place.
+    QTextCursor marker(cursor);
+    marker.setPosition(cursor.position() - 1);
+    m_pending.push_back({marker, key, format});
 }
 
 void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,

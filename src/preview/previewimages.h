@@ -114,6 +114,12 @@ signals:
     void imagesChanged();
 
 private:
+    // A picture that arrived earlier (decoded aside or fetched): shown, or the
+    // placeholder when it failed (a null image).
+    void insertArrived(QTextCursor &cursor, const QString &key, const QImage &image,
+                       const QTextCharFormat &format);
+    // A stand-in for a picture still on its way, replaced when it arrives.
+    void insertWaiting(QTextCursor &cursor, const QString &key, const QTextCharFormat &format);
     void insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,
                       const QTextCharFormat &format);
     // `more`: the paragraph may go on after it (it is being built).

@@ -777,6 +777,15 @@ private:
 
 // ---------------------------------------------------------------- divider
 
+// A fragment that is never cut: it fits here, or goes whole to the next page
+// (where, forced, it stands alone however tall it is).
+PdfFragment::Split keptWhole(PdfFragmentPtr self, qreal height, qreal limit, PdfFragment::Cut cut)
+{
+    if (height <= limit || cut.force)
+        return {std::move(self), nullptr};
+    return {nullptr, std::move(self)};
+}
+
 class DividerFragment : public PdfFragment, public std::enable_shared_from_this<DividerFragment>
 {
 public:
@@ -792,9 +801,7 @@ public:
     }
     Split split(qreal limit, Cut cut) const override
     {
-        if (m_height <= limit || cut.force)
-            return {shared_from_this(), nullptr};
-        return {nullptr, shared_from_this()};
+        return keptWhole(shared_from_this(), m_height, limit, cut);
     }
     QString text() const override { return {}; }
 
@@ -924,9 +931,7 @@ public:
     // a page stands alone on its page.
     Split split(qreal limit, Cut cut) const override
     {
-        if (m_height <= limit || cut.force)
-            return {shared_from_this(), nullptr};
-        return {nullptr, shared_from_this()};
+        return keptWhole(shared_from_this(), m_height, limit, cut);
     }
     QString text() const override { return {}; }
 
