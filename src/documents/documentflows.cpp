@@ -203,39 +203,36 @@ QCoro::Task<> DocumentFlows::openDroppedFile(QString path)
     const bool mayLeave = co_await confirmLeave(QStringLiteral("opening a file"));
     if (!self || !mayLeave)
         co_return;
+    const bool installed = co_await installFileAt(path);
+    if (!self || !installed)
+        co_return;
+    m_host.focusModeControl();
+}
+
+QCoro::Task<bool> DocumentFlows::installFileAt(QString path)
+{
+    QPointer<DocumentFlows> self(this);
     const Either<FileData> loaded = co_await m_session.fileService().loadFileFromPath(path);
     if (!self)
-        co_return;
+        co_return false;
     if (loaded.isLeft()) {
         showError(loaded.leftValue(), m_host.screenWidget());
-        co_return;
+        co_return false;
     }
     // The file's line breaks and byte-order mark go with it, for its next save.
     m_session.setFileFormat(loaded.rightValue().format);
     co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
                                 std::nullopt);
-    if (!self)
-        co_return;
-    m_host.focusModeControl();
+    co_return bool(self);
 }
 
 QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
 {
-    QPointer<DocumentFlows> self(this);
     // The title, the history and the change monitor name the file by its full
     // path, whatever folder the application was started from.
     if (!path.isEmpty())
         path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    const Either<FileData> loaded = co_await m_session.fileService().loadFileFromPath(path);
-    if (!self)
-        co_return;
-    if (loaded.isLeft()) {
-        showError(loaded.leftValue(), m_host.screenWidget());
-        co_return;
-    }
-    m_session.setFileFormat(loaded.rightValue().format);
-    co_await m_host.updateState(loaded.rightValue().text, loaded.rightValue().file, false, HistoryMode::Reset,
-                                std::nullopt);
+    co_await installFileAt(path);
 }
 
 QCoro::Task<> DocumentFlows::newFile()

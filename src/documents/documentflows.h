@@ -111,6 +111,9 @@ public:
     bool hasUnsavedWork();
 
 private:
+    // Reads the file at `path` and installs it as a new history; a failure shows
+    // the error dialog. Answers whether it was installed (and the flows still live).
+    QCoro::Task<bool> installFileAt(QString path);
     // The guard before anything that drops documents: answers whether to go on.
     QCoro::Task<bool> confirmLeave(QString phrase, bool proceedOnSave = true);
     QCoro::Task<bool> checkUnsavedChanges(QString phrase, bool proceedOnSave);
