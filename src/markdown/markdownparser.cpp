@@ -307,8 +307,14 @@ public:
             if (node == document)
                 continue;
             if (event == CMARK_EVENT_ENTER) {
-                if (m_stack.size() == 1 && !handOver(root.children, sink))
-                    return false;
+                if (m_stack.size() == 1) {
+                    if (!handOver(root.children, sink))
+                        return false;
+                    // The top-level node before is made: its cmark nodes go, so the
+                    // two trees of a long document never exist whole side by side.
+                    if (cmark_node *done = cmark_node_previous(node))
+                        cmark_node_free(done);
+                }
                 enter(node, iter.get());
             } else if (event == CMARK_EVENT_EXIT) {
                 close(node);
@@ -868,6 +874,7 @@ void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink)
     const QByteArray text = defuseAmplifiedTables(utf8);
     cmark_parser_feed(parser.get(), text.constData(), size_t(text.size()));
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    parser.reset();
     if (!document) {
         sink({}, true);
         return;
