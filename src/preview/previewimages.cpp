@@ -107,6 +107,7 @@ PreviewImages::~PreviewImages()
 void PreviewImages::resetPending()
 {
     m_pending.clear();
+    m_arrived.clear();
     m_placed.clear();
     m_held.clear();
     m_heldTotal = 0;
@@ -278,9 +279,12 @@ void PreviewImages::decodeWider()
     }
     if (!changed)
         return;
-    // The pictures are drawn again from their new resource.
-    for (const Placed &placed : m_placed)
-        m_document->markContentsDirty(placed.cursor.position(), 1);
+    // The pictures are drawn again from their new resource; those below the layout
+    // get it when they are laid out.
+    for (const Placed &placed : m_placed) {
+        if (placed.cursor.position() <= m_laidOutTo)
+            m_document->markContentsDirty(placed.cursor.position(), 1);
+    }
     emit imagesChanged();
 }
 
@@ -555,15 +559,30 @@ void PreviewImages::finishFetch(QNetworkReply *reply)
     fillPending(key, image);
 }
 
+void PreviewImages::setLaidOutTo(int position)
+{
+    m_laidOutTo = position;
+    if (!m_arrived.isEmpty())
+        placeArrived();
+}
+
 void PreviewImages::fillPending(const QString &key, const QImage &image)
 {
+    m_arrived.insert(key, image);
+    placeArrived();
+}
 
+void PreviewImages::placeArrived()
+{
     bool changed = false;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->key != key) {
+        const auto arrived = m_arrived.constFind(it->key);
+        if (arrived == m_arrived.constEnd() || it->cursor.position() > m_laidOutTo) {
             ++it;
             continue;
         }
+        const QString key = it->key;
+        const QImage image = *arrived;
         QTextCursor cursor = it->cursor;
         const QTextCharFormat format = it->format;
         it = m_pending.erase(it);

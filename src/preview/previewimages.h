@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -74,7 +75,11 @@ public:
     ~PreviewImages() override;
 
     // The document images go into, the document's file, the width images shrink to.
-    void setDocument(QTextDocument *document) { m_document = document; }
+    void setDocument(QTextDocument *document)
+    {
+        m_document = document;
+        m_laidOutTo = std::numeric_limits<int>::max();
+    }
     void setDocumentFile(std::optional<QString> file) { m_documentFile = std::move(file); }
     // Images wider than this shrink to it; changing it resizes the placed images.
     void setMaxWidth(qreal width);
@@ -85,6 +90,10 @@ public:
     void setStyle(const PreviewStyle &style) { m_style = style; }
     // Forgets the images waiting in the previous document (a new build starts).
     void resetPending();
+    // The shown document is laid out up to `position`. Putting a picture in lays
+    // the document out up to it at once, so one that arrives further down waits
+    // until the layout gets there. A document set anew counts as laid out.
+    void setLaidOutTo(int position);
 
     // A data: address longer than this is decoded on a worker thread: the window
     // shows a stand-in until the picture is ready.
@@ -140,6 +149,8 @@ private:
     void decodeAside(const QString &source, const QString &key);
     // Puts the image (null: it failed) in place of every stand-in waiting for `key`.
     void fillPending(const QString &key, const QImage &image);
+    // Puts arrived pictures in place of their stand-ins that are laid out.
+    void placeArrived();
 
     struct Pending
     {
@@ -157,6 +168,9 @@ private:
     QHash<QString, QNetworkReply *> m_inFlight;
     QSet<QString> m_decoding; // large data: images being decoded on a worker thread
     std::vector<Pending> m_pending;
+    // Pictures arrived (null: failed) whose stand-ins wait below the layout.
+    QHash<QString, QImage> m_arrived;
+    int m_laidOutTo = std::numeric_limits<int>::max();
     struct Placed
     {
         QTextCursor cursor; // just before the image's character

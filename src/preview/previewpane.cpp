@@ -156,30 +156,42 @@ void PreviewPane::scrollToAnchor(QString anchor)
         return;
     anchor = anchor.toLower();
     m_view->finishBuild();
-    // Finding the place lays the document out up to it; the scroll bar learns the
-    // new height only later, so its range grows to the place now.
-    const auto scrollTo = [this, bar](qreal y) {
-        const qreal laidOut =
-            m_view->document()->documentLayout()->documentSize().height() - m_view->viewport()->height();
-        const int target = std::clamp(qRound(y), 0, std::max(bar->maximum(), qRound(laidOut)));
-        bar->setMaximum(std::max(bar->maximum(), target));
-        bar->setValue(target);
+    // The place is found in the text; the view lays the document out up to it in
+    // short steps, then it is scrolled to. The scroll bar learns the new height
+    // only later, so its range grows to the place now.
+    const auto scrollTo = [this](const QTextBlock &block, int position) {
+        m_view->revealBlock(block);
+        const QTextDocument *document = m_view->document();
+        const int number = block.blockNumber();
+        m_view->whenLaidOutTo(block.position() + block.length(), [this, document, number, position] {
+            QScrollBar *scroll = scrollBar();
+            const QTextBlock again = m_view->document()->findBlockByNumber(number);
+            if (!scroll || m_view->document() != document || !again.isValid())
+                return;
+            const QRectF line =
+                position < 0
+                    ? m_view->blockRect(again)
+                    : m_view->rangeRects(again, position, position + 1).value(0, m_view->blockRect(again));
+            int target = std::max(0, qRound(line.top()));
+            // Not past the end, once the end is known.
+            if (m_view->laidOutTo() >= m_view->document()->characterCount()) {
+                const qreal end = m_view->document()->documentLayout()->documentSize().height() -
+                                  m_view->viewport()->height();
+                target = std::clamp(target, 0, std::max(scroll->maximum(), qRound(end)));
+            }
+            scroll->setMaximum(std::max(scroll->maximum(), target));
+            scroll->setValue(target);
+        });
     };
     const QTextBlock block =
         PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
     if (block.isValid()) {
-        m_view->revealBlock(block);
-        scrollTo(m_view->blockRect(block).top());
+        scrollTo(block, -1);
         return;
     }
     // A footnote, or the reference a footnote leads back to: its line.
     if (const auto place = PreviewLinks::findIdAnchor(m_view->document(), anchor); place.block.isValid()) {
-        m_view->revealBlock(place.block);
-        const QRectF line = m_view
-                                ->rangeRects(place.block, place.position - place.block.position(),
-                                             place.position - place.block.position() + 1)
-                                .value(0, m_view->blockRect(place.block));
-        scrollTo(line.top());
+        scrollTo(place.block, place.position - place.block.position());
         return;
     }
     scrollToAnchorProportional(anchor);
@@ -344,24 +356,34 @@ void PreviewPane::revealCurrentMatch()
     }
     const PreviewFinder::Match match = *current;
     const QTextBlock block = paragraphAt(match.paragraphIndex);
-    if (QScrollBar *bar = scrollBar(); bar && block.isValid()) {
-        const QRectF rect = m_view->blockRect(block);
-        const qreal viewport = m_view->viewport()->height();
-        const qreal offset = rect.top() - 0.3 * (viewport - rect.height());
-        bar->setValue(qBound(0, qRound(offset), bar->maximum()));
+    if (!block.isValid()) {
+        setHighlightRects({});
+        return;
     }
-    // After the next frame, once the scroll has been laid out.
-    QPointer<PreviewPane> self(this);
+    // The view lays the document out up to the match first, in short steps.
     const QTextDocument *document = m_view->document();
-    QTimer::singleShot(0, this, [self, match, document] {
-        if (!self)
+    m_view->whenLaidOutTo(block.position() + block.length(), [this, match, document] {
+        const QTextBlock found = paragraphAt(match.paragraphIndex);
+        if (!found.isValid() || found.document() != document)
             return;
-        const QTextBlock again = self->paragraphAt(match.paragraphIndex);
-        if (!again.isValid() || again.document() != document) {
-            self->setHighlightRects({});
-            return;
+        if (QScrollBar *bar = scrollBar()) {
+            const QRectF rect = m_view->blockRect(found);
+            const qreal viewport = m_view->viewport()->height();
+            const qreal offset = rect.top() - 0.3 * (viewport - rect.height());
+            bar->setValue(qBound(0, qRound(offset), bar->maximum()));
         }
-        self->setHighlightRects(self->m_view->rangeRects(again, match.start, match.end));
+        // After the next frame, once the scroll has been laid out.
+        QPointer<PreviewPane> self(this);
+        QTimer::singleShot(0, this, [self, match, document] {
+            if (!self)
+                return;
+            const QTextBlock again = self->paragraphAt(match.paragraphIndex);
+            if (!again.isValid() || again.document() != document) {
+                self->setHighlightRects({});
+                return;
+            }
+            self->setHighlightRects(self->m_view->rangeRects(again, match.start, match.end));
+        });
     });
 }
 

@@ -32,9 +32,23 @@ constexpr int kFirstSliceMs = 30;
 constexpr int kSliceMs = 10;
 // A background layout step aims at this many milliseconds.
 constexpr int kLayoutStepMs = 20;
+// The interval of Qt's layout step timer.
+constexpr int kLayoutTimerMs = 10;
 // Qt's own layout steps allowed to run on a new or changed document (2000 to 32 000
 // characters).
 constexpr int kOwnLayoutSteps = 4;
+// The layout goes this many screens ahead of the place shown, and at least over
+// this share of the document, so that the scroll bar's length (Qt extrapolates it
+// from the share laid out, in whole percent) is close to the truth.
+constexpr int kScreensAhead = 8;
+constexpr double kEstimateShare = 0.03;
+// A place further below the layout than this many screens is not laid out while
+// it is painted (that could take seconds): it shows empty until the layout has
+// got there in its steps.
+constexpr int kFarScreens = 2;
+// The interval of the layout's step timer while the layout rests: it stays
+// registered, so Qt's own bookkeeping of it holds, but never fires in practice.
+constexpr int kRestingIntervalMs = 24 * 60 * 60 * 1000;
 // Texts longer than this show their opening part (at least this long) first.
 constexpr qsizetype kOpeningPartMinText = 256 * 1024;
 constexpr qsizetype kOpeningPartLength = 32 * 1024;
@@ -135,9 +149,17 @@ void PreviewView::showDocument(QTextDocument *doc)
     m_layoutPosition = 0;
     m_laidOutHeight = 0;
     m_ownLayoutSteps = 0;
+    m_stepTimerId = -1;
+    m_layoutParked = false;
+    m_goalPosition = -1;
+    m_afterGoal = {};
+    m_jumpGoal = 0;
+    m_images->setLaidOutTo(0);
     connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int) {
         m_layoutPosition = std::min(m_layoutPosition, from);
         m_ownLayoutSteps = 0;
+        // Qt lays the change out, and what follows it in its steps, which rest.
+        resumeLayout();
     });
     discardDocument(old);
 }
@@ -338,6 +360,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
                 // 1000 characters, doubling each time). Its first steps run, so
                 // that a call lays out 32 000 characters: at 2000 a document with
                 // thousands of tables took minutes to lay out.
+                m_stepTimerId = id;
                 scheduleRenderCheck();
                 // A new width (or a theme's font) lays the document out again
                 // from its start, and Qt's steps start small again.
@@ -347,7 +370,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
                     ++m_ownLayoutSteps;
                     return false;
                 }
-                layoutSomeMore();
+                stepLayout();
                 return true;
             }
         }
@@ -374,11 +397,119 @@ void PreviewView::layoutSomeMore()
         m_layoutStepChars = std::max(500, int(m_layoutStepChars * kLayoutStepMs / elapsed));
 }
 
+void PreviewView::stepLayout()
+{
+    if (!layoutNeedsMore()) {
+        parkLayout();
+        scheduleRenderCheck();
+        return;
+    }
+    layoutSomeMore();
+    if (m_goalPosition >= 0 && m_layoutPosition >= m_goalPosition) {
+        m_goalPosition = -1;
+        if (auto then = std::exchange(m_afterGoal, {}))
+            then();
+    }
+    if (m_jumpGoal > 0 && m_laidOutHeight >= m_jumpGoal) {
+        m_jumpGoal = 0;
+        viewport()->update();
+    }
+    m_images->setLaidOutTo(m_layoutPosition);
+}
+
+bool PreviewView::isLaidOutToEnd() const
+{
+    // The step timer is there (running or resting) for as long as there is more to
+    // lay out.
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(document()->documentLayout());
+    return std::none_of(timers.begin(), timers.end(), [](const auto &t) { return t.interval > 0; });
+}
+
+bool PreviewView::hasStepTimer() const
+{
+    if (m_stepTimerId < 0)
+        return false;
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(document()->documentLayout());
+    return std::any_of(timers.begin(), timers.end(),
+                       [this](const auto &t) { return t.timerId == m_stepTimerId; });
+}
+
+bool PreviewView::layoutNeedsMore() const
+{
+    const int count = document()->characterCount();
+    if (m_layoutPosition >= count - 1 || isLaidOutToEnd())
+        return false;
+    if (m_goalPosition > m_layoutPosition || m_layoutPosition < count * kEstimateShare)
+        return true;
+    const int screen = viewport()->height();
+    qreal wanted = verticalScrollBar()->value() + screen * (1 + kScreensAhead);
+    wanted = std::max(wanted, m_jumpGoal);
+    if (m_restoreScroll >= 0)
+        wanted = std::max(wanted, qreal(m_restoreScroll + screen));
+    return m_laidOutHeight < wanted;
+}
+
+void PreviewView::parkLayout()
+{
+    // Qt may have stopped it and freed its id: the layout got to the end.
+    if (m_layoutParked || !hasStepTimer())
+        return;
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    QObject *layout = document()->documentLayout();
+    // Re-registered under its own id, so Qt stops and frees it as ever.
+    dispatcher->unregisterTimer(m_stepTimerId);
+    dispatcher->registerTimer(m_stepTimerId, kRestingIntervalMs, Qt::VeryCoarseTimer, layout);
+    m_layoutParked = true;
+}
+
+void PreviewView::resumeLayout()
+{
+    if (!m_layoutParked)
+        return;
+    m_layoutParked = false;
+    m_rendering = true;
+    scheduleRenderCheck();
+    // Stopped by Qt meanwhile (laid out to the end by someone asking): its id may
+    // be someone else's by now.
+    if (!hasStepTimer())
+        return;
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    QObject *layout = document()->documentLayout();
+    dispatcher->unregisterTimer(m_stepTimerId);
+    dispatcher->registerTimer(m_stepTimerId, kLayoutTimerMs, Qt::CoarseTimer, layout);
+}
+
+void PreviewView::whenLaidOutTo(int position, std::function<void()> then)
+{
+    if (position <= m_layoutPosition || isLaidOutToEnd()) {
+        m_goalPosition = -1;
+        m_afterGoal = {};
+        then();
+        return;
+    }
+    m_goalPosition = position;
+    m_afterGoal = std::move(then);
+    m_rendering = true;
+    resumeLayout();
+    scheduleRenderCheck();
+}
+
+int PreviewView::laidOutTo() const
+{
+    return isLaidOutToEnd() ? document()->characterCount() : m_layoutPosition;
+}
+
+bool PreviewView::isFarAhead(qreal y) const
+{
+    return y > m_laidOutHeight + kFarScreens * viewport()->height() && !isLaidOutToEnd();
+}
+
 void PreviewView::restartLayoutSteps()
 {
     m_layoutPosition = 0;
     m_laidOutHeight = 0;
     m_ownLayoutSteps = 0;
+    resumeLayout();
 }
 
 void PreviewView::scheduleRenderCheck()
@@ -398,18 +529,21 @@ void PreviewView::checkRender()
         emit renderProgress(0, 0);
         return;
     }
-    // The layout's step timer runs for as long as there is more to lay out.
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(layout);
-    const bool laidOut =
-        std::none_of(timers.begin(), timers.end(), [](const auto &t) { return t.interval > 0; });
-    if (laidOut) {
+    const bool laidOutToEnd = isLaidOutToEnd();
+    if (laidOutToEnd || m_layoutParked) {
         m_rendering = false;
-        tracelog::mark("preview-laid-out");
+        m_images->setLaidOutTo(laidOutTo());
+        tracelog::mark(laidOutToEnd ? "preview-laid-out" : "preview-layout-rests");
         emit renderFinished();
+        // Laid out to the end by someone else's asking: whoever waited gets there.
+        if (laidOutToEnd && m_afterGoal) {
+            m_goalPosition = -1;
+            std::exchange(m_afterGoal, {})();
+        }
         return;
     }
-    emit renderProgress(m_layoutPosition, document()->characterCount());
+    const int total = m_goalPosition >= 0 ? m_goalPosition : document()->characterCount();
+    emit renderProgress(std::min(m_layoutPosition, total), total);
 }
 
 void PreviewView::restoreScroll()
@@ -528,6 +662,15 @@ void PreviewView::paintEvent(QPaintEvent *event)
 {
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
+    if (isFarAhead(visible.top())) {
+        // The reader jumped far below the layout (the scroll bar's length is an
+        // estimate): the place stays empty until the layout gets there.
+        m_jumpGoal = visible.bottom();
+        m_rendering = true;
+        resumeLayout();
+        scheduleRenderCheck();
+        return;
+    }
     const auto [firstBlock, lastBlock] = visibleBlocks(visible);
     {
         QPainter painter(viewport());
@@ -831,6 +974,8 @@ void PreviewView::resizeEvent(QResizeEvent *event)
     }
     if (document()->pageSize().width() != pageWidth)
         restartLayoutSteps();
+    else if (m_layoutParked && layoutNeedsMore())
+        resumeLayout();
     m_images->setMaxWidth(imageWidthLimit());
     placeHighlightLayer();
 }
@@ -845,6 +990,11 @@ void PreviewView::scrollContentsBy(int dx, int dy)
 {
     QTextBrowser::scrollContentsBy(dx, dy);
     m_highlightLayer->update();
+    // A place jumped to and left again is no longer waited for; the paint of the
+    // new one asks again if it is far.
+    m_jumpGoal = 0;
+    if (m_layoutParked && layoutNeedsMore())
+        resumeLayout();
 }
 
 void PreviewView::showEvent(QShowEvent *event)
@@ -861,8 +1011,18 @@ void PreviewView::changeEvent(QEvent *event)
         emit paletteMayHaveChanged();
 }
 
+void PreviewView::mouseMoveEvent(QMouseEvent *event)
+{
+    // Under the pointer, Qt looks for a link, which lays the document out to there.
+    if (isFarAhead(event->position().y() + verticalScrollBar()->value()))
+        return;
+    QTextBrowser::mouseMoveEvent(event);
+}
+
 void PreviewView::mousePressEvent(QMouseEvent *event)
 {
+    if (isFarAhead(event->position().y() + verticalScrollBar()->value()))
+        return;
     if (event->buttons() & Qt::RightButton)
         emit secondaryButtonPressed();
     m_pressAnchor = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
@@ -872,6 +1032,8 @@ void PreviewView::mousePressEvent(QMouseEvent *event)
 
 void PreviewView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (isFarAhead(event->position().y() + verticalScrollBar()->value()))
+        return;
     const QString anchor = m_pressAnchor;
     m_pressAnchor.clear();
     QTextBrowser::mouseReleaseEvent(event);

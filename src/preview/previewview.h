@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,16 @@ public:
     // Opens the folds that hide `block`.
     void revealBlock(const QTextBlock &block);
 
+    // The document is laid out only as far as the reader may soon look: a few
+    // screens below the place shown (and enough of it for the scroll bar to tell
+    // the whole length), then the layout rests until the reader scrolls on. Runs
+    // `then` once the layout has reached `position` (at once when it has), laying
+    // out in short steps meanwhile; a later call replaces an earlier one waiting.
+    void whenLaidOutTo(int position, std::function<void()> then);
+    // Where the layout has got to (a character position); the whole document when
+    // it is laid out to its end.
+    int laidOutTo() const;
+
 signals:
     void linkActivated(const QString &href);
     void selectionTextChanged(const std::optional<QString> &text);
@@ -91,6 +102,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -119,6 +131,20 @@ private:
     void paintBoxes(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
     void paintListMarkers(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
     void layoutSomeMore();
+    // One turn of the background layout: a step when the reader may need more, or
+    // a rest (the layout's step timer parked) when not.
+    void stepLayout();
+    bool layoutNeedsMore() const;
+    bool isLaidOutToEnd() const;
+    // Qt's step timer of the shown document is registered (running or resting).
+    bool hasStepTimer() const;
+    void parkLayout();
+    // The layout goes on: the reader scrolled, something asked for a place further
+    // down, or the document changed.
+    void resumeLayout();
+    // A place (document y) so far below the layout that painting it would lay out
+    // for long.
+    bool isFarAhead(qreal y) const;
     // After a layout step: reports how far the rendering is, or that it is done.
     void scheduleRenderCheck();
     // The document is laid out again from its start.
@@ -168,6 +194,14 @@ private:
     int m_layoutStepChars = 4000;
     // Qt's own layout steps run since the document was shown or changed.
     int m_ownLayoutSteps = 0;
+    // The layout's step timer (Qt's, taken over) and whether it rests.
+    int m_stepTimerId = -1;
+    bool m_layoutParked = false;
+    // A place someone waits for (whenLaidOutTo), and a height the reader jumped to
+    // (painted empty until the layout gets there); -1 and 0 for none.
+    int m_goalPosition = -1;
+    std::function<void()> m_afterGoal;
+    qreal m_jumpGoal = 0;
     bool m_renderCheckScheduled = false;
     bool m_rendering = false;
 };

@@ -163,6 +163,29 @@ private slots:
     }
 
     // Keys typed in the find field stay there: the arrows do not scroll the view.
+    // A match far below what is laid out is reached: the view lays out up to it
+    // in steps, then shows it highlighted.
+    void findReachesAMatchBelowTheLayout()
+    {
+        QString text;
+        for (int i = 0; i < 6000; ++i)
+            text += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
+        text += u"The needle at the end.\n"_qs;
+        m_screen->updateState(text, std::nullopt, false);
+        PreviewView *view = m_screen->previewView();
+        QTRY_VERIFY_WITH_TIMEOUT(view->document()->toPlainText().contains(u"needle"_qs), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->laidOutTo() > 0, 30000);
+        QVERIFY(view->laidOutTo() < view->document()->characterCount() / 2);
+        m_screen->showPreviewFind();
+        search(u"needle"_qs);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->previewPane()->highlightRects().size(), 1, 60000);
+        const QRectF rect = m_screen->previewPane()->highlightRects().first();
+        QScrollBar *bar = m_screen->previewScrollBar();
+        QVERIFY(rect.top() >= bar->value());
+        QVERIFY(rect.bottom() <= bar->value() + view->viewport()->height());
+    }
+
     void keysInTheFindFieldStayThere()
     {
         m_screen->updateState(u"para\n\n"_qs.repeated(300), std::nullopt, false);

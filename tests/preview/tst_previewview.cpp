@@ -77,6 +77,26 @@ QByteArray pngBomb()
            chunk("IEND", {});
 }
 
+// A data: address of a 300 x 200 picture of noise. Noise does not compress: the
+// address is far longer than what is decoded at once.
+QString noiseAddress(bool percentEncoded)
+{
+    QImage noise(300, 200, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    return percentEncoded ? u"data:image/png,"_qs + QString::fromLatin1(png.toPercentEncoding())
+                          : u"data:image/png;base64,"_qs + QString::fromLatin1(png.toBase64());
+}
+
 QString documentText(PreviewView &view)
 {
     return view.document()->toPlainText();
@@ -225,6 +245,122 @@ private slots:
             QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
     }
 
+    // A long document is laid out only a few screens ahead of the reader, and the
+    // layout rests until the reader scrolls on; the scroll bar tells the whole
+    // length all the same. A jump far ahead shows the place once the layout has
+    // got there in its steps: painting it lays nothing out at once.
+    void theLayoutFollowsTheReader()
+    {
+        QString markdown;
+        for (int i = 0; i < 6000; ++i) {
+            markdown +=
+                u"## Part %1\n\nA paragraph of words that goes on for a while, part %1.\n\n"_qs.arg(i);
+            if (i % 50 == 0)
+                markdown += u"| a | b |\n|---|---|\n| %1 | two |\n\n"_qs.arg(i);
+        }
+        markdown += u"The last words.\n"_qs;
+        QWidget window;
+        auto *view = new PreviewView(&window);
+        window.resize(700, 500);
+        view->setGeometry(0, 0, 600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy finished(view, &PreviewView::renderFinished);
+        view->setMarkdown(markdown, std::nullopt);
+        view->finishBuild();
+        QVERIFY(finished.wait(60000));
+        QTextDocument *doc = view->document();
+        const QTextBlock last = doc->lastBlock();
+        QVERIFY(last.text().contains(u"The last words."_qs));
+        const auto laidOut = [](const QTextBlock &block) { return block.layout()->lineCount() > 0; };
+        const int rested = view->laidOutTo();
+        QVERIFY2(rested > 0 && rested < doc->characterCount() / 4, qPrintable(QString::number(rested)));
+        QVERIFY(!laidOut(last));
+        // At rest: no step is taken any more.
+        QSignalSpy progress(view, &PreviewView::renderProgress);
+        QTest::qWait(300);
+        QCOMPARE(view->laidOutTo(), rested);
+        QCOMPARE(progress.count(), 0);
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 100 * view->viewport()->height(),
+                 qPrintable(QString::number(bar->maximum())));
+
+        // Scrolling on, near the end of what is laid out, lays out further.
+        const QTextBlock restedBlock = doc->findBlock(rested - 1);
+        bar->setValue(int(view->blockRect(restedBlock).bottom()) - 2 * view->viewport()->height());
+        QTRY_VERIFY(view->laidOutTo() > rested);
+        QTRY_VERIFY(!progress.isEmpty() && finished.count() >= 2);
+
+        // A jump to the end: painted empty at first, then shown.
+        finished.clear();
+        bar->setValue(bar->maximum());
+        view->viewport()->repaint();
+        QVERIFY(!laidOut(last));
+        QVERIFY(finished.wait(60000));
+        QTRY_VERIFY(view->laidOutTo() > doc->characterCount() / 2);
+        const QTextBlock reached = doc->findBlock(std::min(view->laidOutTo(), doc->characterCount() - 1));
+        QVERIFY(view->blockRect(reached).bottom() >= bar->value());
+    }
+
+    // A picture that arrives for a place below the layout waits there (putting it
+    // in would lay the document out to it at once) and is put in when the layout
+    // gets there.
+    void aPictureBelowTheLayoutWaitsForIt()
+    {
+        QString markdown;
+        for (int i = 0; i < 6000; ++i)
+            markdown += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
+        markdown += u"![noise]("_qs + noiseAddress(false) + u")\n"_qs;
+        PreviewView view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy finished(&view, &PreviewView::renderFinished);
+        view.setMarkdown(markdown, std::nullopt);
+        view.finishBuild();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(view.images()->pendingCount(), 1);
+        QTest::qWait(500); // decoded meanwhile, on its worker thread
+        QCOMPARE(view.images()->pendingCount(), 1);
+        QVERIFY(view.document()->lastBlock().layout()->lineCount() == 0);
+        view.whenLaidOutTo(view.document()->characterCount() - 1, [] {});
+        QTRY_COMPARE_WITH_TIMEOUT(view.images()->pendingCount(), 0, 60000);
+        QSize shown;
+        QCOMPARE(imageCount(view, &shown), 1);
+        QCOMPARE(shown, QSize(300, 200));
+    }
+
+    // Someone waiting for a place far down gets it once the layout is there.
+    void waitingForAPlaceLaysOutUpToIt()
+    {
+        QString markdown;
+        for (int i = 0; i < 6000; ++i)
+            markdown += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
+        PreviewView view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy finished(&view, &PreviewView::renderFinished);
+        view.setMarkdown(markdown, std::nullopt);
+        view.finishBuild();
+        QVERIFY(finished.wait(60000));
+        const QTextBlock target = view.document()->lastBlock().previous();
+        const int end = target.position() + target.length();
+        QVERIFY(view.laidOutTo() < end);
+        bool arrived = false;
+        view.whenLaidOutTo(end, [&] {
+            arrived = true;
+            QVERIFY(view.laidOutTo() >= end);
+            QVERIFY(target.layout()->lineCount() > 0);
+        });
+        QVERIFY(!arrived);
+        QTRY_VERIFY_WITH_TIMEOUT(arrived, 60000);
+        // A place already laid out: at once.
+        bool atOnce = false;
+        view.whenLaidOutTo(10, [&] { atOnce = true; });
+        QVERIFY(atOnce);
+    }
+
     // A view shown again at the width its text was laid out at (after edit mode)
     // or given only a new height keeps its layout; a new width lays it out again.
     void theLayoutIsRedoneOnlyForANewWidth()
@@ -242,22 +378,19 @@ private slots:
         view->setMarkdown(markdown, std::nullopt);
         QVERIFY(finished.wait(120000));
         QSignalSpy progress(view, &PreviewView::renderProgress);
-        const auto layingOut = [view] {
-            const auto timers =
-                QAbstractEventDispatcher::instance()->registeredTimers(view->document()->documentLayout());
-            return std::any_of(timers.begin(), timers.end(), [](const auto &t) { return t.interval > 0; });
-        };
+        const int reached = view->laidOutTo();
+        QVERIFY(reached > 0);
 
         view->hide();
         view->setGeometry(0, 0, 600, 300);
         QTest::qWait(50);
         view->show();
         QTest::qWait(100);
-        QVERIFY(!layingOut());
+        QCOMPARE(view->laidOutTo(), reached);
         QCOMPARE(progress.count(), 0);
 
         view->setGeometry(0, 0, 500, 300);
-        QTRY_VERIFY(layingOut());
+        QTRY_VERIFY(progress.count() > 0);
     }
 
     // A picture past Qt's own decoding limit but inside ours shows, held at the
@@ -339,22 +472,7 @@ private slots:
     void largeInlinePictureIsDecodedAside()
     {
         QFETCH(bool, percentEncoded);
-        // Noise does not compress: the address is far longer than what is decoded at once.
-        QImage noise(300, 200, QImage::Format_RGB32);
-        quint32 seed = 7;
-        for (int y = 0; y < noise.height(); ++y) {
-            for (int x = 0; x < noise.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                noise.setPixel(x, y, seed >> 8);
-            }
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(noise.save(&buffer, "PNG"));
-        const QString address = percentEncoded
-                                    ? u"data:image/png,"_qs + QString::fromLatin1(png.toPercentEncoding())
-                                    : u"data:image/png;base64,"_qs + QString::fromLatin1(png.toBase64());
+        const QString address = noiseAddress(percentEncoded);
         QVERIFY(address.size() > PreviewImages::kDecodeAsideChars);
         PreviewView view;
         view.resize(800, 600);
