@@ -684,14 +684,39 @@ void PreviewView::paintEvent(QPaintEvent *event)
 std::pair<int, int> PreviewView::visibleBlocks(const QRectF &visible) const
 {
     // Only the visible part is measured, so painting never lays out the whole
-    // document.
-    auto *layout = document()->documentLayout();
-    const int top = layout->hitTest(visible.topLeft(), Qt::FuzzyHit);
-    const int bottom = layout->hitTest(visible.bottomRight(), Qt::FuzzyHit);
-    const QTextBlock first = document()->findBlock(std::max(0, top));
-    const QTextBlock last = document()->findBlock(std::max(0, bottom));
-    return {std::max(0, first.blockNumber() - 1),
-            last.isValid() ? last.blockNumber() + 1 : first.blockNumber()};
+    // document. Qt's hit test is no help here: a point between blocks (in a
+    // table's padding, under a paragraph) makes it run on to the end of the
+    // document, where nothing is laid out yet, and answer with the last block.
+    const QTextDocument *doc = document();
+    auto *layout = doc->documentLayout();
+    // Laying out up to the bottom of the visible part first: Qt lays out in order,
+    // so a block without lines lies below it (or is folded away).
+    layout->hitTest(visible.bottomLeft(), Qt::FuzzyHit);
+    const auto laidOut = [](const QTextBlock &block) { return block.layout()->lineCount() > 0; };
+    // The first block that reaches into the visible part.
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextBlock block = doc->findBlockByNumber(middle);
+        if (laidOut(block) && layout->blockBoundingRect(block).bottom() < visible.top())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const QTextBlock first = doc->findBlockByNumber(low);
+    // Then on while blocks begin above its bottom edge.
+    constexpr int kMostBlocks = 5000;
+    QTextBlock last = first;
+    int walked = 0;
+    for (QTextBlock block = first; block.isValid() && walked < kMostBlocks; block = block.next(), ++walked) {
+        if (!block.isVisible())
+            continue;
+        if (!laidOut(block) || layout->blockBoundingRect(block).top() > visible.bottom())
+            break;
+        last = block;
+    }
+    return {std::max(0, first.blockNumber() - 1), last.blockNumber() + 1};
 }
 
 void PreviewView::paintBoxes(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock)
