@@ -116,6 +116,7 @@ def large_markdown(size):
 
 
 def utf16_length(text):
+    """The text's length as the editor reports it over AT-SPI: in UTF-16 units."""
     return len(text.encode("utf-16-le")) // 2
 
 
