@@ -54,6 +54,8 @@ def watch():
     def on_showing(event):
         try:
             source = event.source
+            # A name read earlier may be cached; the bar renames itself for each task.
+            source.clear_cache()
             role = source.getRoleName()
             if role != "progress bar":
                 return

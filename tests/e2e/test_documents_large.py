@@ -163,8 +163,16 @@ class Watcher:
                 self.events.append(json.loads(line))
 
     def shown(self, since=0.0):
-        """The names of the bars that came to show after `since`."""
+        """The names of the bars that came to show after `since` (a name may be one
+        the bar had a moment before)."""
         return [e["name"] for e in list(self.events) if e.get("showing") == 1 and e["t"] >= since]
+
+    def showed_since(self, since):
+        """Whether a bar showed at any moment after `since`: one came to show, or one
+        had come to show before and not gone by then."""
+        events = [e for e in list(self.events) if "showing" in e]
+        before = [e for e in events if e["t"] < since]
+        return any(e["showing"] == 1 for e in events if e["t"] >= since) or bool(before and before[-1]["showing"])
 
     def stop(self):
         self.proc.terminate()
@@ -273,7 +281,7 @@ with Session() as s:
     # Rendered to its end, the bar is gone; the editor is still empty.
     nodes = wait_tree(s, lambda ns: not bars(ns) and LAST_WORDS in rendered(ns).get("tail", ""),
                       "the bar did not go, or the rendered view does not reach the document's end", tail=TAIL)
-    check(watcher.shown().count(RENDERING) >= 1, f"AT-SPI reported no rendering bar: {watcher.events}")
+    check(watcher.shown(), f"AT-SPI reported no bar coming to show: {watcher.events}")
     check(editor(nodes)["chars"] == 0, f"the editor holds text in view mode: {editor(nodes)}")
 
     # Ctrl+E fills the editor with the whole text; Ctrl+E goes back (and closes the find panel).
@@ -282,7 +290,8 @@ with Session() as s:
                       f"the editor never held the whole text ({utf16_length(TEXT)} characters)")
     check(not bars(nodes), f"a bar shows in edit mode with nothing to do: {bars(nodes)}")
     s.key("ctrl+e")
-    wait_tree(s, lambda ns: showing(rendered(ns)) and not find_field_showing(ns), "Ctrl+E did not return to view mode")
+    wait_tree(s, lambda ns: showing(rendered(ns)) and not find_field_showing(ns) and not bars(ns),
+              "Ctrl+E did not return to view mode, or the view did not settle there")
 
     # Read on a few pages, then to edit mode and back: the view is as it was left,
     # and not rendered again.
@@ -297,8 +306,7 @@ with Session() as s:
     wait_tree(s, lambda ns: showing(rendered(ns)), "Ctrl+E did not return to view mode")
     time.sleep(2.0)
     after = document_pixels(s, wid, keep_shot(s, "view-after.png"))
-    check(watcher.shown(since=round_trip) == [],
-          f"back in view mode the document was rendered again: {watcher.shown(since=round_trip)}")
+    check(not watcher.showed_since(round_trip), f"back in view mode the document was rendered again: {watcher.events}")
     check(before == after, "back in view mode the rendered view is not as it was left")
 
     # The editor holds the whole text: Ctrl+End reaches its very end.
