@@ -246,7 +246,7 @@ def document_pixels(s, wid, path):
     return preview_pixels.load(crop, s.env)
 
 
-TEXT = large_markdown(4_000_000)
+TEXT = large_markdown(6_000_000)
 SMALL = "# A small note\n\nIt renders at once, with no bar.\n"
 
 
@@ -266,17 +266,15 @@ with Session() as s:
     wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
     s.activate(wid)
 
-    # The document is installed (the title names it) and rendering it shows the bar.
-    nodes = wait_tree(s, lambda ns: RENDERING in bars(ns), "no rendering progress bar on screen after opening")
+    # The document is installed (the title names it) and renders; a key pressed now
+    # is answered while it does: the find field and the rendering bar show together.
+    s.key("ctrl+f")
+    nodes = wait_tree(s, lambda ns: find_field_showing(ns) and RENDERING in bars(ns),
+                      "the find field (Ctrl+F) and the rendering progress bar never showed together")
     keep_shot(s, "large-light-rendering.png")
 
     # In view mode the source editor holds none of the text.
     check(editor(nodes)["chars"] == 0, f"the editor holds text in view mode: {editor(nodes)}")
-
-    # The window answers while it renders: Ctrl+F opens the find field, the bar still on.
-    s.key("ctrl+f")
-    nodes = wait_tree(s, find_field_showing, "Ctrl+F opened no find field while rendering")
-    check(RENDERING in bars(nodes), "the find field came only once the rendering was over")
 
     # Rendered to its end, the bar is gone; the editor is still empty.
     nodes = wait_tree(s, lambda ns: not bars(ns) and LAST_WORDS in rendered(ns).get("tail", ""),
