@@ -29,7 +29,6 @@ LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 RENDERING = "Rendering the document"
-BAR_NAMES = ("Opening the document", RENDERING, "Preparing the printout")
 LAST_WORDS = "The closing paragraph of the long document ends here"
 # Waits are long: two shared cores render a few megabytes slowly, and nothing here
 # depends on how long anything takes.
@@ -101,11 +100,13 @@ def large_markdown(size):
             block = "| " + " | ".join(rnd.choice(WORDS) for _ in range(cols)) + " |\n"
             block += "|" + "|".join([" :--- ", " :---: ", " ---: ", " --- "][:cols]) + "|\n"
             for _ in range(rnd.randint(2, 6)):
-                block += "| " + " | ".join(rnd.choice(WORDS) for _ in range(cols - 1)) + f" | {rnd.randrange(10000)} |\n"
+                cells = [rnd.choice(WORDS) for _ in range(cols - 1)] + [str(rnd.randrange(10000))]
+                block += "| " + " | ".join(cells) + " |\n"
         elif kind == 8:
             block = f"```{rnd.choice(['cpp', 'python', '', 'json'])}\n"
             for i in range(rnd.randint(3, 10)):
-                block += f"{' ' * 2 * rnd.randrange(3)}int {rnd.choice(WORDS)}_{i} = {rnd.randrange(1000)}; // *not emphasis*\n"
+                indent = " " * 2 * rnd.randrange(3)
+                block += f"{indent}int {rnd.choice(WORDS)}_{i} = {rnd.randrange(1000)}; // *not emphasis*\n"
             block += "```\n"
         else:
             block = "".join(f"> {sentence(4, 10)}\n" for _ in range(rnd.randint(1, 3)))
