@@ -223,11 +223,19 @@ void PreviewPane::setSelectionText(const std::optional<QString> &text)
 
 void PreviewPane::clearSelection()
 {
-    {
+    QTextCursor cursor = m_view->textCursor();
+    if (cursor.hasSelection()) {
+        // Setting the cursor scrolls it into view; dropping a selection must leave
+        // the reader where they are.
         QSignalBlocker block(m_view);
-        QTextCursor cursor = m_view->textCursor();
+        QScrollBar *across = m_view->horizontalScrollBar();
+        QScrollBar *down = m_view->verticalScrollBar();
+        const int x = across->value();
+        const int y = down->value();
         cursor.clearSelection();
         m_view->setTextCursor(cursor);
+        across->setValue(x);
+        down->setValue(y);
     }
     setSelectionText(std::nullopt);
 }

@@ -1,39 +1,87 @@
 # SPDX-License-Identifier: MIT
 """Prints the accessibility tree of the running application named on the command
 line, as AT-SPI shows it to a screen reader: one JSON object per line with the
-path of names, the role, the name, the description and the states.
+path of names, the role, the name, the description and the states; text fields and
+documents add their number of characters ("chars"), progress and scroll bars their value and
+range ("value", "min", "max").
+
+    atspi_tree.py APP                  the tree, once
+    atspi_tree.py APP --tail N         ... with the last N characters of each document
+    atspi_tree.py --watch              until ended: every progress bar of any application
+                                       that comes to show or goes, one JSON object a line
+                                       ({"t": seconds since the epoch, "role", "name",
+                                       "showing": 0 or 1}), after a first line "ready"
 
 Runs under the system's Python, which has pyatspi (python3-pyatspi)."""
 import json
 import sys
+import time
 
 import pyatspi
 
+TEXT_ROLES = ("text", "entry", "document frame")
 
-def walk(acc, path, depth):
+
+def walk(acc, path, depth, tail):
     if acc is None or depth > 40:
         return
     try:
+        role = acc.getRoleName()
         states = [pyatspi.stateToString(s) for s in acc.getState().getStates()]
-        print(json.dumps({"path": path, "role": acc.getRoleName(), "name": acc.name or "",
-                          "description": acc.description or "", "states": states}), flush=True)
+        node = {"path": path, "role": role, "name": acc.name or "", "description": acc.description or "",
+                "states": states}
+        if role in TEXT_ROLES:
+            try:
+                text = acc.queryText()
+                node["chars"] = text.characterCount
+                if tail and role == "document frame":
+                    node["tail"] = text.getText(max(0, text.characterCount - tail), text.characterCount)
+            except NotImplementedError:
+                pass
+        if role in ("progress bar", "scroll bar"):
+            value = acc.queryValue()
+            node.update(value=value.currentValue, min=value.minimumValue, max=value.maximumValue)
+        print(json.dumps(node), flush=True)
         children = [acc.getChildAtIndex(i) for i in range(min(acc.childCount, 400))]
     except Exception as error:  # a widget that went away while we read it
         print(json.dumps({"path": path, "error": str(error)}), flush=True)
         return
     for child in children:
-        walk(child, path + [acc.name or acc.getRoleName()], depth + 1)
+        walk(child, path + [acc.name or acc.getRoleName()], depth + 1, tail)
+
+
+def watch():
+    def on_showing(event):
+        try:
+            source = event.source
+            # A name read earlier may be cached; the bar renames itself for each task.
+            source.clear_cache()
+            role = source.getRoleName()
+            if role != "progress bar":
+                return
+            print(json.dumps({"t": time.time(), "role": role, "name": source.name or "",
+                              "showing": int(event.detail1)}), flush=True)
+        except Exception as error:  # the widget went before we could read it
+            print(json.dumps({"t": time.time(), "error": str(error)}), flush=True)
+
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    print("ready", flush=True)
+    pyatspi.Registry.start()
+    return 0
 
 
 def main():
+    if sys.argv[1] == "--watch":
+        return watch()
     wanted = sys.argv[1].lower()
+    tail = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--tail" else 0
     desktop = pyatspi.Registry.getDesktop(0)
     found = False
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and (app.name or "").lower() == wanted:
             found = True
-            walk(app, [], 0)
+            walk(app, [], 0, tail)
     return 0 if found else 3
 
 

@@ -11,3 +11,7 @@ endforeach()
 if(TEST e2e_desktop_package)
   set_tests_properties(e2e_desktop_package PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
+# Renders a few megabytes three times over; two shared cores may take minutes.
+if(TEST e2e_documents_large)
+  set_tests_properties(e2e_documents_large PROPERTIES TIMEOUT 900)
+endif()

@@ -203,6 +203,39 @@ private slots:
         QVERIFY(m_screen->previewScrollBar()->value() > before);
     }
 
+    // Edit mode and back leaves the reader where they were, whether or not part of
+    // the rendered text was selected before they scrolled away from it.
+    void modeSwitchKeepsThePlaceRead_data()
+    {
+        QTest::addColumn<bool>("selectFirst");
+        QTest::newRow("nothing selected") << false;
+        QTest::newRow("a selection at the top, scrolled away from") << true;
+    }
+
+    void modeSwitchKeepsThePlaceRead()
+    {
+        QFETCH(bool, selectFirst);
+        m_screen->updateState(u"A paragraph of words.\n\n"_qs.repeated(400), std::nullopt, false);
+        PreviewView *view = m_screen->previewView();
+        QTRY_VERIFY(m_screen->previewScrollBar() && m_screen->previewScrollBar()->maximum() > 2000);
+        if (selectFirst) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(30, 15));
+            QTRY_VERIFY(m_screen->previewPane()->hasSelection());
+        }
+        QScrollBar *bar = m_screen->previewScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        QVERIFY(place > 1000);
+
+        m_screen->toggleMode();
+        QVERIFY(!m_screen->isPreviewMode());
+        m_screen->toggleMode();
+        QVERIFY(m_screen->isPreviewMode());
+        QCoreApplication::processEvents();
+        QCOMPARE(view->verticalScrollBar()->value(), place);
+        QVERIFY(!m_screen->previewPane()->hasSelection());
+    }
+
     void selectionCopyAndContextMenu()
     {
         QSignalSpy has(m_screen->previewPane(), &PreviewPane::hasSelectionChanged);

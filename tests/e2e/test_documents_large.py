@@ -1,0 +1,375 @@
+# SPDX-License-Identifier: MIT
+"""Documents: a large document in the real window, watched over AT-SPI as a screen
+reader sees it.
+
+Opened from the command line, its rendering shows the progress bar under the tool
+bar (a progress bar named for the task) while the window keeps answering keys; the
+bar goes once the whole document is rendered, and a small document never shows it.
+In view mode the source editor holds none of the large text; Ctrl+E fills it with
+all of it, keys pressed during the fill (Ctrl+End, letters) act on the whole text,
+and Ctrl+E back shows the rendered view as it was left, without rendering again.
+
+Set QUILLORY_E2E_SHOTS to a folder to keep the screenshots taken with the bar showing."""
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Session, check  # noqa: E402
+import preview_pixels  # noqa: E402
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+
+RENDERING = "Rendering the document"
+LAST_WORDS = "The closing paragraph of the long document ends here"
+# Waits are long: two shared cores render a few megabytes slowly, and nothing here
+# depends on how long anything takes.
+LONG = 300
+# The end of the rendered text read back: the closing paragraph and the footnotes.
+TAIL = 5000
+
+
+def skip(why):
+    print(f"skipped: {why}")
+    sys.exit(77)
+
+
+if not os.path.exists(LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
+    skip("at-spi2-core is not installed (scripts/deps.sh test)")
+if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+    skip("python3-pyatspi is not installed (scripts/deps.sh test)")
+
+
+# ---- the document
+
+WORDS = ("markdown editor window document quick brown line column preview render table header caret "
+         "offset scroll page history link anchor print source folding gutter theme light dark saving "
+         "monitor change file open close keyboard cursor replace search status count word paragraph").split()
+FOREIGN = ("café", "naïve", "Straße", "日本語", "テキスト", "привет", "λόγος", "😀", "𝔘𝔫𝔦", "façade")
+
+
+def large_markdown(size):
+    """About `size` bytes of varied GitHub-flavoured Markdown, the same on every run,
+    ending in a paragraph of LAST_WORDS. Its few footnotes come early; rendered, they
+    follow that paragraph."""
+    rnd = random.Random(20261217)
+
+    def word():
+        w = rnd.choice(FOREIGN) if rnd.randrange(14) == 0 else rnd.choice(WORDS)
+        return rnd.choice([w] * 18 + [f"*{w}*", f"**{w}**", f"`{w}()`", f"[{w}](https://example.com/{w})",
+                                      f"~~{w}~~", f"[{w}](#section-{rnd.randrange(50)})"])
+
+    def sentence(lo, hi):
+        s = " ".join(word() for _ in range(rnd.randint(lo, hi)))
+        return s[0].upper() + s[1:]
+
+    parts, size_so_far, heading, note = [], 0, 0, 0
+    while size_so_far < size:
+        kind = rnd.randrange(10)
+        if kind == 0:
+            heading += 1
+            block = f"{'#' * rnd.randint(1, 4)} {sentence(2, 5)} {heading}\n"
+        elif kind <= 3:
+            lines = []
+            for _ in range(rnd.randint(2, 5)):
+                s = sentence(5, 14) + "."
+                if note < 30 and rnd.randrange(8) == 0:
+                    note += 1
+                    s += f"[^{note}]"
+                lines.append(s)
+            block = " ".join(lines) + "\n"
+            if note and rnd.randrange(4) == 0:
+                block += f"\n[^{note}]: {sentence(3, 8)}.\n"
+        elif kind == 4:
+            block = "".join(f"- {sentence(3, 9)}\n" + (f"  - {sentence(2, 6)}\n" if rnd.randrange(4) == 0 else "")
+                            for _ in range(rnd.randint(2, 6)))
+        elif kind == 5:
+            block = "".join(f"{i + 1}. {sentence(3, 9)}\n" for i in range(rnd.randint(2, 6)))
+        elif kind == 6:
+            block = "".join(f"- [{rnd.choice(' x')}] {sentence(2, 7)}\n" for _ in range(rnd.randint(2, 5)))
+        elif kind == 7:
+            cols = rnd.randint(2, 4)
+            block = "| " + " | ".join(rnd.choice(WORDS) for _ in range(cols)) + " |\n"
+            block += "|" + "|".join([" :--- ", " :---: ", " ---: ", " --- "][:cols]) + "|\n"
+            for _ in range(rnd.randint(2, 6)):
+                cells = [rnd.choice(WORDS) for _ in range(cols - 1)] + [str(rnd.randrange(10000))]
+                block += "| " + " | ".join(cells) + " |\n"
+        elif kind == 8:
+            block = f"```{rnd.choice(['cpp', 'python', '', 'json'])}\n"
+            for i in range(rnd.randint(3, 10)):
+                indent = " " * 2 * rnd.randrange(3)
+                block += f"{indent}int {rnd.choice(WORDS)}_{i} = {rnd.randrange(1000)}; // *not emphasis*\n"
+            block += "```\n"
+        else:
+            block = "".join(f"> {sentence(4, 10)}\n" for _ in range(rnd.randint(1, 3)))
+        parts.append(block + "\n")
+        size_so_far += len(block.encode()) + 1
+    parts.append(f"{LAST_WORDS}.\n")
+    return "".join(parts)
+
+
+def utf16_length(text):
+    """The text's length as the editor reports it over AT-SPI: in UTF-16 units."""
+    return len(text.encode("utf-16-le")) // 2
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+# ---- the accessibility bus
+
+def start_bus(s):
+    """A private session bus with the accessibility bus behind it."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=s.env, text=True)
+    s.procs.append(bus)
+    address = bus.stdout.readline().strip()
+    check(address, "dbus-daemon gave no address")
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=s.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(launcher)
+    s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    s.env["QT_ACCESSIBILITY"] = "1"
+    s.env["NO_AT_BRIDGE"] = "0"
+    time.sleep(1.0)
+
+
+class Watcher:
+    """Every time a progress bar comes to show or goes, as AT-SPI reports it, kept
+    from before the application starts to when it is stopped."""
+
+    def __init__(self, s):
+        self.proc = subprocess.Popen([SYSTEM_PYTHON, READER, "--watch"], env=s.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        s.procs.append(self.proc)
+        check(self.proc.stdout.readline().strip() == "ready", "the watcher did not start")
+        self.events = []
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if line.strip():
+                self.events.append(json.loads(line))
+
+    def shown(self, since=0.0):
+        """The names of the bars that came to show after `since` (a name may be one
+        the bar had a moment before)."""
+        return [e["name"] for e in list(self.events) if e.get("showing") == 1 and e["t"] >= since]
+
+    def showed_since(self, since):
+        """Whether a bar showed at any moment after `since`: one came to show, or one
+        had come to show before and not gone by then."""
+        events = [e for e in list(self.events) if "showing" in e]
+        before = [e for e in events if e["t"] < since]
+        return any(e["showing"] == 1 for e in events if e["t"] >= since) or bool(before and before[-1]["showing"])
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.thread.join(10)
+        return list(self.events)
+
+
+def tree(s, tail=0):
+    args = [SYSTEM_PYTHON, READER, "quillory"] + (["--tail", str(tail)] if tail else [])
+    r = subprocess.run(args, env=s.env, capture_output=True, text=True, timeout=LONG)
+    check(r.returncode == 0, f"the application is not on the accessibility bus ({r.returncode}): {r.stderr[-2000:]}")
+    return [json.loads(line) for line in r.stdout.splitlines() if line.strip()]
+
+
+def wait_tree(s, predicate, what, timeout=LONG, tail=0):
+    deadline = time.time() + timeout
+    nodes = []
+    while time.time() < deadline:
+        nodes = tree(s, tail)
+        if predicate(nodes):
+            return nodes
+        time.sleep(0.3)
+    dump = "\n".join(f"{n.get('role')} {n.get('name')!r} {n.get('states')} {n.get('chars', '')}"
+                     for n in nodes if n.get("role") in ("progress bar", "text", "document frame"))
+    raise AssertionError(f"{what}; the tree has:\n{dump[-4000:]}")
+
+
+def showing(node):
+    return "showing" in node.get("states", []) and "visible" in node.get("states", [])
+
+
+def bars(nodes):
+    """The progress bars on screen, by name."""
+    return [n["name"] for n in nodes if n.get("role") == "progress bar" and showing(n)]
+
+
+def editor(nodes):
+    """The source editor: the one multi-line text field."""
+    found = [n for n in nodes if n.get("role") == "text" and "multi line" in n.get("states", [])]
+    check(len(found) == 1, f"not one source editor in the tree: {found}")
+    return found[0]
+
+
+def rendered(nodes):
+    found = [n for n in nodes if n.get("role") == "document frame" and n.get("name") == "Rendered document"]
+    check(len(found) == 1, f"not one rendered document in the tree: {found}")
+    return found[0]
+
+
+def find_field_showing(nodes):
+    return any(n.get("name") == "Find" and n.get("role") in ("text", "entry") and showing(n) for n in nodes)
+
+
+def keep_shot(s, name):
+    path = s.screenshot(name)
+    folder = os.environ.get("QUILLORY_E2E_SHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(path, os.path.join(folder, name))
+    return path
+
+
+def document_pixels(s, wid, path):
+    """The window's pixels below its tool bar, from a screenshot of the screen."""
+    out = s.xdo("getwindowgeometry", "--shell", wid)
+    g = {k: int(v) for k, v in (line.split("=") for line in out.splitlines() if "=" in line)}
+    crop = path + ".crop.png"
+    subprocess.run(["convert", path, "-crop", f"{g['WIDTH']}x{g['HEIGHT'] - 80}+{g['X']}+{g['Y'] + 80}",
+                    "+repage", crop], env=s.env, check=True)
+    return preview_pixels.load(crop, s.env)
+
+
+TEXT = large_markdown(6_000_000)
+SMALL = "# A small note\n\nIt renders at once, with no bar.\n"
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+
+
+# ---- 1. A large document opened from the command line, light theme.
+with Session() as s:
+    start_bus(s)
+    doc = os.path.join(s.tmp, "large.md")
+    write(doc, TEXT)
+    original = read(doc)
+    watcher = Watcher(s)
+    s.launch([doc])
+    wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
+    s.activate(wid)
+
+    # The document is installed (the title names it) and renders; a key pressed now
+    # is answered while it does: the find field and the rendering bar show together.
+    s.key("ctrl+f")
+    nodes = wait_tree(s, lambda ns: find_field_showing(ns) and RENDERING in bars(ns),
+                      "the find field (Ctrl+F) and the rendering progress bar never showed together")
+    keep_shot(s, "large-light-rendering.png")
+
+    # In view mode the source editor holds none of the text.
+    check(editor(nodes)["chars"] == 0, f"the editor holds text in view mode: {editor(nodes)}")
+
+    # Rendered to its end, the bar is gone; the editor is still empty.
+    nodes = wait_tree(s, lambda ns: not bars(ns) and LAST_WORDS in rendered(ns).get("tail", ""),
+                      "the bar did not go, or the rendered view does not reach the document's end", tail=TAIL)
+    check(watcher.shown(), f"AT-SPI reported no bar coming to show: {watcher.events}")
+    check(editor(nodes)["chars"] == 0, f"the editor holds text in view mode: {editor(nodes)}")
+
+    # Ctrl+E fills the editor with the whole text; Ctrl+E goes back (and closes the find panel).
+    s.key("ctrl+e")
+    nodes = wait_tree(s, lambda ns: editor(ns)["chars"] == utf16_length(TEXT),
+                      f"the editor never held the whole text ({utf16_length(TEXT)} characters)")
+    check(not bars(nodes), f"a bar shows in edit mode with nothing to do: {bars(nodes)}")
+    s.key("ctrl+e")
+    wait_tree(s, lambda ns: showing(rendered(ns)) and not find_field_showing(ns) and not bars(ns),
+              "Ctrl+E did not return to view mode, or the view did not settle there")
+
+    # Read on a few pages, then to edit mode and back: the view is as it was left,
+    # and not rendered again.
+    for _ in range(3):
+        s.key("Next")
+    time.sleep(1.5)
+    before = document_pixels(s, wid, keep_shot(s, "view-before.png"))
+    round_trip = time.time()
+    s.key("ctrl+e")
+    wait_tree(s, lambda ns: showing(editor(ns)), "Ctrl+E did not go to edit mode")
+    s.key("ctrl+e")
+    wait_tree(s, lambda ns: showing(rendered(ns)), "Ctrl+E did not return to view mode")
+    time.sleep(2.0)
+    after = document_pixels(s, wid, keep_shot(s, "view-after.png"))
+    check(not watcher.showed_since(round_trip), f"back in view mode the document was rendered again: {watcher.events}")
+    check(before == after, "back in view mode the rendered view is not as it was left")
+
+    # The editor holds the whole text: Ctrl+End reaches its very end.
+    s.key("ctrl+e")
+    s.key("ctrl+End")
+    s.type("zqmarker")
+    s.key("ctrl+s")
+    s.wait_until(lambda: read(doc) == original + b"zqmarker", timeout=LONG,
+                 what=f"the saved file to end in the marker; it ends in {read(doc)[-60:]!r}")
+
+    # Back in view mode the edit is rendered, to the end.
+    s.key("ctrl+e")
+    wait_tree(s, lambda ns: not bars(ns) and re.search(LAST_WORDS + r"\.\s+zqmarker", rendered(ns).get("tail", "")),
+              "the rendered view does not show the marker after the closing paragraph", tail=TAIL)
+    s.key("ctrl+q")
+    check(s.wait_exit(60) == 0, "exit code")
+    watcher.stop()
+
+# ---- 2. Dark theme: the bar over a dark window; Ctrl+E, Ctrl+End and letters
+# pressed at once, while the text is still filled in, act on the whole text.
+with Session() as s:
+    start_bus(s)
+    os.makedirs(os.path.join(s.home, ".quillory"))
+    with open(os.path.join(s.home, ".quillory", "quillory.json"), "w") as f:
+        f.write('{"theme":"dark"}')
+    doc = os.path.join(s.tmp, "large.md")
+    write(doc, TEXT)
+    original = read(doc)
+    s.launch([doc])
+    wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
+    s.activate(wid)
+    wait_tree(s, lambda ns: RENDERING in bars(ns), "no rendering progress bar on screen after opening")
+    keep_shot(s, "large-dark-rendering.png")
+    s.key("ctrl+e")
+    s.key("ctrl+End")
+    s.type("tail")
+    s.key("ctrl+s")
+    s.wait_until(lambda: read(doc) == original + b"tail", timeout=LONG,
+                 what=f"the saved file to end in the keys typed during the fill; it ends in {read(doc)[-60:]!r}")
+    s.key("ctrl+q")
+    check(s.wait_exit(60) == 0, "exit code")
+
+# ---- 3. A small document never shows the bar: opening, rendering, mode changes, edits.
+with Session() as s:
+    start_bus(s)
+    doc = os.path.join(s.tmp, "small.md")
+    write(doc, SMALL)
+    watcher = Watcher(s)
+    s.launch([doc])
+    wid = s.wait_for_window("^Quillory - .*small\\.md$", timeout=LONG)
+    s.activate(wid)
+    wait_tree(s, lambda ns: "renders at once" in rendered(ns).get("tail", ""), "the small document was not rendered",
+              tail=100)
+    s.key("ctrl+e")
+    s.key("ctrl+End")
+    s.type("More words.")
+    time.sleep(1.0)
+    s.key("ctrl+e")
+    wait_tree(s, lambda ns: "More words" in rendered(ns).get("tail", ""), "the edit was not rendered", tail=100)
+    time.sleep(1.0)
+    check(watcher.shown() == [], f"a small document showed a progress bar: {watcher.events}")
+    s.key("ctrl+s")
+    s.wait_until(lambda: read(doc) == (SMALL + "More words.").encode(), timeout=30, what="the small document saved")
+    s.key("ctrl+q")
+    check(s.wait_exit(60) == 0, "exit code")
+    watcher.stop()
+print("ok")
