@@ -7,8 +7,9 @@ range ("value", "min", "max").
 
     atspi_tree.py APP                  the tree, once
     atspi_tree.py APP --tail N         ... with the last N characters of each document
-    atspi_tree.py --watch              until ended: every progress bar of any application
-                                       that comes to show or goes, one JSON object a line
+    atspi_tree.py --watch              until ended: every progress bar (and field named
+                                       "Find") of any application that comes to show or
+                                       goes, one JSON object a line
                                        ({"t": seconds since the epoch, "role", "name",
                                        "showing": 0 or 1}), after a first line "ready"
 
@@ -57,7 +58,7 @@ def watch():
             # A name read earlier may be cached; the bar renames itself for each task.
             source.clear_cache()
             role = source.getRoleName()
-            if role != "progress bar":
+            if role != "progress bar" and source.name != "Find":
                 return
             print(json.dumps({"t": time.time(), "role": role, "name": source.name or "",
                               "showing": int(event.detail1)}), flush=True)

@@ -166,12 +166,13 @@ class Watcher:
     def shown(self, since=0.0):
         """The names of the bars that came to show after `since` (a name may be one
         the bar had a moment before)."""
-        return [e["name"] for e in list(self.events) if e.get("showing") == 1 and e["t"] >= since]
+        return [e["name"] for e in list(self.events)
+                if e.get("role") == "progress bar" and e.get("showing") == 1 and e["t"] >= since]
 
     def showed_since(self, since):
         """Whether a bar showed at any moment after `since`: one came to show, or one
         had come to show before and not gone by then."""
-        events = [e for e in list(self.events) if "showing" in e]
+        events = [e for e in list(self.events) if e.get("role") == "progress bar" and "showing" in e]
         before = [e for e in events if e["t"] < since]
         return any(e["showing"] == 1 for e in events if e["t"] >= since) or bool(before and before[-1]["showing"])
 
@@ -267,11 +268,20 @@ with Session() as s:
     wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
     s.activate(wid)
 
-    # The document is installed (the title names it) and renders; a key pressed now
-    # is answered while it does: the find field and the rendering bar show together.
+    # The document is installed (the title names it) and renders; a key pressed while
+    # the rendering bar shows is answered before the bar goes: the find field comes to
+    # show first (AT-SPI reports both in the order they happen).
+    deadline = time.time() + LONG
+    while RENDERING not in watcher.shown() and time.time() < deadline:
+        time.sleep(0.05)
+    check(RENDERING in watcher.shown(), f"no rendering bar came to show: {watcher.events}")
     s.key("ctrl+f")
-    nodes = wait_tree(s, lambda ns: find_field_showing(ns) and RENDERING in bars(ns),
-                      "the find field (Ctrl+F) and the rendering progress bar never showed together")
+    nodes = wait_tree(s, find_field_showing, "the find field (Ctrl+F) never showed")
+    order = [(e["name"], e["showing"]) for e in list(watcher.events) if "showing" in e]
+    check(("Find", 1) in order, f"AT-SPI reported no find field coming to show: {order}")
+    after_find = order[order.index(("Find", 1)):]
+    check(RENDERING in bars(nodes) or (RENDERING, 0) in after_find,
+          f"the rendering bar went before the find field showed: {order}")
     keep_shot(s, "large-light-rendering.png")
 
     # In view mode the source editor holds none of the text.
@@ -334,10 +344,14 @@ with Session() as s:
     doc = os.path.join(s.tmp, "large.md")
     write(doc, TEXT)
     original = read(doc)
+    watcher = Watcher(s)
     s.launch([doc])
     wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
     s.activate(wid)
-    wait_tree(s, lambda ns: RENDERING in bars(ns), "no rendering progress bar on screen after opening")
+    deadline = time.time() + LONG
+    while RENDERING not in watcher.shown() and time.time() < deadline:
+        time.sleep(0.05)
+    check(RENDERING in watcher.shown(), f"no rendering bar came to show: {watcher.events}")
     keep_shot(s, "large-dark-rendering.png")
     s.key("ctrl+e")
     s.key("ctrl+End")
