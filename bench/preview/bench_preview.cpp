@@ -9,7 +9,7 @@
 //   first screen reading the file, parsing, building the first slice and painting
 //                the first screen of a fresh window
 //   longest stall the longest time the event loop was blocked while the rest of the
-//                document was built in slices and laid out (BENCH_VERBOSE=1 lists
+//                document was built in slices and laid out ahead of the reader (BENCH_VERBOSE=1 lists
 //                every stall over 50 ms)
 // BENCH_FILE=doc.md measures that document in place of the generated one;
 // BENCH_RUNS sets how many times the parse+build and redraw figures are taken (5;
@@ -95,17 +95,8 @@ std::pair<double, double> parseThenBuild(const QString &markdown)
     return {parse, timer.nsecsElapsed() / 1e6 - parse};
 }
 
-// True while Qt still lays the shown document out in the background (its step
-// timer runs).
-bool layoutPending(PreviewView &view)
-{
-    const auto timers =
-        QAbstractEventDispatcher::instance()->registeredTimers(view.document()->documentLayout());
-    return std::any_of(timers.begin(), timers.end(), [](const auto &timer) { return timer.interval > 0; });
-}
-
-// Runs the event loop until the view's build and the layout of the whole document
-// finish; returns the longest gap between two turns of the loop.
+// Runs the event loop until the view's build is done and its layout rests (it lays
+// out a few screens ahead of the reader); returns the longest gap between two turns of the loop.
 double longestStall(PreviewView &view)
 {
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
@@ -126,7 +117,7 @@ double longestStall(PreviewView &view)
                         view.isBuilding() ? "building" : "laying out");
         longest = std::max(longest, now - last);
         last = now;
-        if (!view.isBuilding() && !layoutPending(view))
+        if (!view.isBuilding() && !view.isLayingOut())
             QCoreApplication::exit(0);
         if (now > timeoutNs) {
             std::printf("  not built and laid out after %.0f s: given up\n", timeoutNs / 1e9);

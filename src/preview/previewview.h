@@ -79,6 +79,8 @@ public:
     // Where the layout has got to (a character position); the whole document when
     // it is laid out to its end.
     int laidOutTo() const;
+    // The layout goes on in the background (it neither rests nor has reached the end).
+    bool isLayingOut() const { return !m_layoutParked && !isLaidOutToEnd(); }
 
 signals:
     void linkActivated(const QString &href);
