@@ -1,9 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "markdown/markdownnode.h"
 
+#include <QHashFunctions>
+
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 namespace quillory {
+
+MarkdownTag::MarkdownTag(const QString &name)
+{
+    struct Hash
+    {
+        size_t operator()(const QString &text) const { return qHash(text); }
+    };
+    static std::mutex mutex;
+    // The elements of a node-based set keep their addresses as it grows. Never
+    // freed: the names of elements are few.
+    static auto *names = new std::unordered_set<QString, Hash>;
+    std::lock_guard lock(mutex);
+    m_name = &*names->insert(name.isNull() ? empty() : name).first;
+}
+
+const QString &MarkdownTag::empty()
+{
+    static const QString empty = u""_qs;
+    return empty;
+}
 
 MarkdownAttributes::MarkdownAttributes(std::initializer_list<value_type> attributes)
 {
@@ -124,12 +148,12 @@ MarkdownNode MarkdownNode::makeText(QString text)
     return node;
 }
 
-MarkdownNode MarkdownNode::makeElement(QString tag)
+MarkdownNode MarkdownNode::makeElement(MarkdownTag tag)
 {
     MarkdownNode node;
     // A null tag would make a text node: an element asked for without a name gets
     // the empty one.
-    node.tag = tag.isNull() ? QString(u""_qs) : std::move(tag);
+    node.tag = tag.isNull() ? MarkdownTag(QString()) : tag;
     return node;
 }
 

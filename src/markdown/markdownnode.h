@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <initializer_list>
@@ -9,6 +10,33 @@
 #include <vector>
 
 namespace quillory {
+
+// The name of an element. Every distinct name is kept once, for the life of the
+// program, and a tag points to it: elements take their names from a few dozen, and
+// a tree holds hundreds of thousands of them. A default tag is null (no name; text
+// nodes have one); a tag made from any string, the empty one included, is not.
+// Safe to make on any thread.
+class MarkdownTag
+{
+public:
+    MarkdownTag() = default;
+    MarkdownTag(const QString &name); // NOLINT: a tag is its name
+
+    bool isNull() const { return !m_name; }
+    // The name ("" when null).
+    const QString &name() const { return m_name ? *m_name : empty(); }
+    operator const QString &() const { return name(); } // NOLINT
+
+    // Tags with the same name share one string, so the pointers tell.
+    friend bool operator==(const MarkdownTag &a, const MarkdownTag &b) { return a.m_name == b.m_name; }
+    friend bool operator==(const MarkdownTag &a, const QString &b) { return a.name() == b; }
+    friend bool operator==(const MarkdownTag &a, QStringView b) { return a.name() == b; }
+    friend bool operator==(const MarkdownTag &a, QLatin1String b) { return a.name() == b; }
+
+private:
+    static const QString &empty();
+    const QString *m_name = nullptr;
+};
 
 // The attributes of an element, in order: a handful of name/value pairs kept in one
 // block of exactly their size (none: no block at all). A tree holds hundreds of
@@ -103,12 +131,12 @@ private:
 // elements is kept, their wrapping element is dropped, so walking a tree
 // recursively is safe.
 //
-// A node is a text node when its tag is null: every element has a tag that is not
-// (makeElement sees to it), and a node made any other way is a text node.
+// A node is a text node when its tag is null: every element has a tag (makeElement
+// gives it one), and a node made any other way is a text node.
 struct MarkdownNode
 {
-    QString tag;  // elements only
-    QString text; // text nodes only
+    MarkdownTag tag; // elements only
+    QString text;    // text nodes only
     MarkdownAttributes attributes;
     std::vector<MarkdownNode> children;
 
@@ -123,7 +151,7 @@ struct MarkdownNode
     QString textContent() const;
 
     static MarkdownNode makeText(QString text);
-    static MarkdownNode makeElement(QString tag);
+    static MarkdownNode makeElement(MarkdownTag tag);
 };
 
 } // namespace quillory

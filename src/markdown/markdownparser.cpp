@@ -10,6 +10,7 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <cmark-gfm/node.h>
 
 #include <cstring>
 #include <iterator>
@@ -40,6 +41,46 @@ QString fromUtf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// cmark_node_get_literal, _url and _title give a NUL-terminated copy of the text,
+// made (and kept until the node is freed) the first time they are asked, for every
+// text node of the document. The text is read where it lies instead, as those
+// functions read it: the node layout comes with the library's headers, and its
+// version is in the library's soname. As they do, an empty text is "", not null.
+QByteArrayView chunkText(const cmark_chunk &chunk)
+{
+    if (!chunk.data || chunk.len <= 0)
+        return QByteArrayView("", 0);
+    return QByteArrayView(reinterpret_cast<const char *>(chunk.data), chunk.len);
+}
+
+QByteArrayView literalOf(cmark_node *node)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+    case CMARK_NODE_HTML_BLOCK:
+        return chunkText(node->as.literal);
+    case CMARK_NODE_CODE_BLOCK:
+        return chunkText(node->as.code.literal);
+    default: {
+        const char *literal = cmark_node_get_literal(node);
+        return literal ? QByteArrayView(literal) : QByteArrayView();
+    }
+    }
+}
+
+// For links and images only.
+QByteArrayView urlOf(cmark_node *node)
+{
+    return chunkText(node->as.link.url);
+}
+
+QByteArrayView titleOf(cmark_node *node)
+{
+    return chunkText(node->as.link.title);
+}
+
 bool isType(cmark_node *node, const char *typeString)
 {
     const char *type = cmark_node_get_type_string(node);
@@ -60,7 +101,7 @@ QString plainText(cmark_node *root)
         case CMARK_NODE_TEXT:
         case CMARK_NODE_CODE:
         case CMARK_NODE_HTML_INLINE:
-            result += fromUtf8(cmark_node_get_literal(node));
+            result += QString::fromUtf8(literalOf(node));
             break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
@@ -271,7 +312,10 @@ void finish(MarkdownNode &node)
     // The tree is kept for as long as the document is shown: no room to spare.
     if (node.children.capacity() != node.children.size())
         node.children.shrink_to_fit();
-    if (node.tag == u"pre") {
+    static const MarkdownTag preTag(QStringLiteral("pre"));
+    static const MarkdownTag codeTag(QStringLiteral("code"));
+    static const MarkdownTag quoteTag(QStringLiteral("blockquote"));
+    if (node.tag == preTag) {
         if (node.children.size() == 1 && node.children.front().is(QLatin1String("code"))) {
             MarkdownNode &code = node.children.front();
             const QString language = code.attribute(QStringLiteral("class")).mid(9);
@@ -286,9 +330,9 @@ void finish(MarkdownNode &node)
         }
         return;
     }
-    if (node.tag == u"code")
+    if (node.tag == codeTag)
         return;
-    if (node.tag == u"blockquote")
+    if (node.tag == quoteTag)
         makeAlert(node);
     for (MarkdownNode &child : node.children)
         finish(child);
@@ -403,16 +447,15 @@ private:
         m_text.append(text);
     }
 
-    void appendUtf8(const char *utf8)
+    void appendUtf8(QByteArrayView utf8)
     {
-        const qsizetype length = utf8 ? qsizetype(std::strlen(utf8)) : 0;
-        if (length == 0)
+        if (utf8.isEmpty())
             return;
         startText();
         // No UTF-8 sequence gives more UTF-16 units than it has bytes.
         const qsizetype before = m_text.size();
-        m_text.resize(before + length);
-        const QChar *end = m_utf8.appendToBuffer(m_text.data() + before, QByteArrayView(utf8, length));
+        m_text.resize(before + utf8.size());
+        const QChar *end = m_utf8.appendToBuffer(m_text.data() + before, utf8);
         m_text.resize(end - m_text.constData());
     }
 
@@ -486,14 +529,13 @@ private:
         children().push_back(std::move(element));
     }
 
-    // Tags are string literals: each one is made into a QString once and shared by
-    // every element that carries it.
+    // Tags are string literals: each one is looked up once.
     static MarkdownNode element(const char *tag)
     {
-        thread_local std::unordered_map<const char *, QString> tags;
+        thread_local std::unordered_map<const char *, MarkdownTag> tags;
         auto it = tags.find(tag);
         if (it == tags.end())
-            it = tags.emplace(tag, QString::fromLatin1(tag)).first;
+            it = tags.emplace(tag, MarkdownTag(QString::fromLatin1(tag))).first;
         return MarkdownNode::makeElement(it->second);
     }
 
@@ -555,7 +597,7 @@ private:
             return;
         }
         case CMARK_NODE_CODE_BLOCK: {
-            MarkdownNode code = withText("code", fromUtf8(cmark_node_get_literal(node)));
+            MarkdownNode code = withText("code", QString::fromUtf8(literalOf(node)));
             const QString info = fromUtf8(cmark_node_get_fence_info(node)).trimmed();
             if (!info.isEmpty()) {
                 const QString language = info.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
@@ -571,7 +613,7 @@ private:
             return;
         case CMARK_NODE_HTML_INLINE:
             // Only where a paragraph's HTML could not be taken as a whole.
-            appendUtf8(cmark_node_get_literal(node));
+            appendUtf8(literalOf(node));
             return;
         case CMARK_NODE_PARAGRAPH:
             if (inTightItem(node))
@@ -608,7 +650,7 @@ private:
             return;
         }
         case CMARK_NODE_TEXT:
-            appendUtf8(cmark_node_get_literal(node));
+            appendUtf8(literalOf(node));
             return;
         case CMARK_NODE_SOFTBREAK:
             appendText(u"\n");
@@ -617,7 +659,7 @@ private:
             appendLeaf(element("br"));
             return;
         case CMARK_NODE_CODE:
-            appendLeaf(withText("code", fromUtf8(cmark_node_get_literal(node))));
+            appendLeaf(withText("code", QString::fromUtf8(literalOf(node))));
             return;
         case CMARK_NODE_EMPH:
             openElement(node, element("em"));
@@ -627,8 +669,8 @@ private:
             return;
         case CMARK_NODE_LINK: {
             MarkdownNode link = element("a");
-            link.attributes.append({QStringLiteral("href"), fromUtf8(cmark_node_get_url(node))});
-            const QString title = fromUtf8(cmark_node_get_title(node));
+            link.attributes.append({QStringLiteral("href"), QString::fromUtf8(urlOf(node))});
+            const QString title = QString::fromUtf8(titleOf(node));
             if (!title.isEmpty())
                 link.attributes.append({QStringLiteral("title"), title});
             openElement(node, std::move(link));
@@ -636,10 +678,10 @@ private:
         }
         case CMARK_NODE_IMAGE: {
             MarkdownNode image = element("img");
-            image.attributes.append({QStringLiteral("src"), fromUtf8(cmark_node_get_url(node))});
+            image.attributes.append({QStringLiteral("src"), QString::fromUtf8(urlOf(node))});
             const QString alt = plainText(node);
             image.attributes.append({QStringLiteral("alt"), alt});
-            const QString title = fromUtf8(cmark_node_get_title(node));
+            const QString title = QString::fromUtf8(titleOf(node));
             if (!title.isEmpty())
                 image.attributes.append({QStringLiteral("title"), title});
             if (m_depth >= MarkdownParser::kMaxDepth)
@@ -728,7 +770,7 @@ private:
         if (cmark_node_first_child(node)) {
             openTransparent(node);
         } else {
-            appendUtf8(cmark_node_get_literal(node));
+            appendUtf8(literalOf(node));
         }
     }
 
@@ -766,11 +808,11 @@ private:
     // closes them or the end of the enclosing container.
     void appendHtmlBlock(cmark_node *node)
     {
-        QByteArray html = cmark_node_get_literal(node);
+        QByteArray html = literalOf(node).toByteArray();
         flushText();
         while (m_stack.back().html) {
             const QByteArray trimmed = html.trimmed();
-            const QByteArray endTag = "</" + m_stack.back().target->tag.toLatin1();
+            const QByteArray endTag = "</" + m_stack.back().target->tag.name().toLatin1();
             if (!trimmed.toLower().startsWith(endTag))
                 break;
             const qsizetype end = trimmed.indexOf('>');
