@@ -116,7 +116,8 @@ public:
             addPlain(piece);
             return;
         }
-        MarkdownNode span = MarkdownNode::makeElement(QStringLiteral("span"));
+        static const MarkdownTag spanTag(QStringLiteral("span"));
+        MarkdownNode span = MarkdownNode::makeElement(spanTag);
         span.attributes.append({QStringLiteral("class"), classNames().value(cssClass)});
         span.children.push_back(MarkdownNode::makeText(piece));
         nodes.push_back(std::move(span));

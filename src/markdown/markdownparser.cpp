@@ -6,9 +6,11 @@
 #include "markdown/htmlfragment.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <cmark-gfm/node.h>
 
 #include <cstring>
 #include <iterator>
@@ -39,6 +41,46 @@ QString fromUtf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// cmark_node_get_literal, _url and _title give a NUL-terminated copy of the text,
+// made (and kept until the node is freed) the first time they are asked, for every
+// text node of the document. The text is read where it lies instead, as those
+// functions read it: the node layout comes with the library's headers, and its
+// version is in the library's soname. As they do, an empty text is "", not null.
+QByteArrayView chunkText(const cmark_chunk &chunk)
+{
+    if (!chunk.data || chunk.len <= 0)
+        return QByteArrayView("", 0);
+    return QByteArrayView(reinterpret_cast<const char *>(chunk.data), chunk.len);
+}
+
+QByteArrayView literalOf(cmark_node *node)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+    case CMARK_NODE_HTML_BLOCK:
+        return chunkText(node->as.literal);
+    case CMARK_NODE_CODE_BLOCK:
+        return chunkText(node->as.code.literal);
+    default: {
+        const char *literal = cmark_node_get_literal(node);
+        return literal ? QByteArrayView(literal) : QByteArrayView();
+    }
+    }
+}
+
+// For links and images only.
+QByteArrayView urlOf(cmark_node *node)
+{
+    return chunkText(node->as.link.url);
+}
+
+QByteArrayView titleOf(cmark_node *node)
+{
+    return chunkText(node->as.link.title);
+}
+
 bool isType(cmark_node *node, const char *typeString)
 {
     const char *type = cmark_node_get_type_string(node);
@@ -59,7 +101,7 @@ QString plainText(cmark_node *root)
         case CMARK_NODE_TEXT:
         case CMARK_NODE_CODE:
         case CMARK_NODE_HTML_INLINE:
-            result += fromUtf8(cmark_node_get_literal(node));
+            result += QString::fromUtf8(literalOf(node));
             break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
@@ -267,22 +309,30 @@ void finish(MarkdownNode &node)
         EmojiShortcodes::replace(node.text);
         return;
     }
-    if (node.tag == u"pre") {
+    // The tree is kept for as long as the document is shown: no room to spare.
+    if (node.children.capacity() != node.children.size())
+        node.children.shrink_to_fit();
+    static const MarkdownTag preTag(QStringLiteral("pre"));
+    static const MarkdownTag codeTag(QStringLiteral("code"));
+    static const MarkdownTag quoteTag(QStringLiteral("blockquote"));
+    if (node.tag == preTag) {
         if (node.children.size() == 1 && node.children.front().is(QLatin1String("code"))) {
             MarkdownNode &code = node.children.front();
             const QString language = code.attribute(QStringLiteral("class")).mid(9);
             if (!language.isEmpty() && code.children.size() == 1 && code.children.front().isText()) {
                 std::vector<MarkdownNode> pieces =
                     CodeHighlighter::highlight(language, code.children.front().text);
-                if (!pieces.empty())
+                if (!pieces.empty()) {
+                    pieces.shrink_to_fit();
                     code.children = std::move(pieces);
+                }
             }
         }
         return;
     }
-    if (node.tag == u"code")
+    if (node.tag == codeTag)
         return;
-    if (node.tag == u"blockquote")
+    if (node.tag == quoteTag)
         makeAlert(node);
     for (MarkdownNode &child : node.children)
         finish(child);
@@ -308,6 +358,7 @@ public:
                 continue;
             if (event == CMARK_EVENT_ENTER) {
                 if (m_stack.size() == 1) {
+                    flushText();
                     if (!handOver(root.children, sink))
                         return false;
                     // The top-level node before is made: its cmark nodes go, so the
@@ -320,6 +371,7 @@ public:
                 close(node);
             }
         }
+        flushText();
         if (!m_footnotes.children.empty()) {
             addBackLinks();
             MarkdownNode section = MarkdownNode::makeElement(QStringLiteral("section"));
@@ -346,6 +398,13 @@ private:
     };
 
     MarkdownNode &target() { return *m_stack.back().target; }
+    // The children of the open element, for anything but text: text gathered for
+    // them goes in first.
+    std::vector<MarkdownNode> &children()
+    {
+        flushText();
+        return target().children;
+    }
 
     // Between two top-level nodes: everything built so far is finished, except a
     // last text node, which the next raw HTML block may still extend.
@@ -369,21 +428,65 @@ private:
 
     void close(cmark_node *node)
     {
+        flushText();
         while (m_stack.size() > 1 && m_stack.back().owner == node) {
             m_depth -= m_stack.back().levels;
             m_stack.pop_back();
         }
     }
 
-    void appendText(const QString &text)
+    // Adjacent text becomes one text node. cmark gives a paragraph's lines, and
+    // the pieces around an entity or a backslash, as nodes of their own: their text
+    // is gathered in m_text and becomes one string, exactly its size, when anything
+    // else is added or the element closes (flushText).
+    void appendText(QStringView text)
     {
         if (text.isEmpty())
             return;
-        auto &children = target().children;
-        if (!children.empty() && children.back().isText())
-            children.back().text += text;
+        startText();
+        m_text.append(text);
+    }
+
+    void appendUtf8(QByteArrayView utf8)
+    {
+        if (utf8.isEmpty())
+            return;
+        startText();
+        // No UTF-8 sequence gives more UTF-16 units than it has bytes.
+        const qsizetype before = m_text.size();
+        m_text.resize(before + utf8.size());
+        const QChar *end = m_utf8.appendToBuffer(m_text.data() + before, utf8);
+        m_text.resize(end - m_text.constData());
+    }
+
+    void startText()
+    {
+        std::vector<MarkdownNode> *owner = &target().children;
+        if (m_textOwner == owner)
+            return;
+        flushText();
+        m_textOwner = owner;
+        // Text already there (from raw HTML, or before a pass-through paragraph
+        // closed) is carried on.
+        m_textExtends = !owner->empty() && owner->back().isText();
+        if (m_textExtends)
+            m_text = owner->back().text;
+    }
+
+    void flushText()
+    {
+        if (!m_textOwner)
+            return;
+        QString text(m_text.constData(), m_text.size());
+        if (m_textExtends)
+            m_textOwner->back().text = std::move(text);
         else
-            children.push_back(MarkdownNode::makeText(text));
+            m_textOwner->push_back(MarkdownNode::makeText(std::move(text)));
+        m_textOwner = nullptr;
+        if (m_text.capacity() > kKeptTextCapacity)
+            m_text = QString();
+        else
+            m_text.resize(0);
     }
 
     // Opens an element for a container node; its children go into it until the
@@ -396,7 +499,7 @@ private:
             openTransparent(owner);
             return;
         }
-        auto &children = target().children;
+        auto &children = this->children();
         children.push_back(std::move(element));
         m_stack.push_back({&children.back(), owner, 1});
         ++m_depth;
@@ -423,17 +526,16 @@ private:
             appendText(element.textContent());
             return;
         }
-        target().children.push_back(std::move(element));
+        children().push_back(std::move(element));
     }
 
-    // Tags are string literals: each one is made into a QString once and shared by
-    // every element that carries it.
+    // Tags are string literals: each one is looked up once.
     static MarkdownNode element(const char *tag)
     {
-        thread_local std::unordered_map<const char *, QString> tags;
+        thread_local std::unordered_map<const char *, MarkdownTag> tags;
         auto it = tags.find(tag);
         if (it == tags.end())
-            it = tags.emplace(tag, QString::fromLatin1(tag)).first;
+            it = tags.emplace(tag, MarkdownTag(QString::fromLatin1(tag))).first;
         return MarkdownNode::makeElement(it->second);
     }
 
@@ -495,7 +597,7 @@ private:
             return;
         }
         case CMARK_NODE_CODE_BLOCK: {
-            MarkdownNode code = withText("code", fromUtf8(cmark_node_get_literal(node)));
+            MarkdownNode code = withText("code", QString::fromUtf8(literalOf(node)));
             const QString info = fromUtf8(cmark_node_get_fence_info(node)).trimmed();
             if (!info.isEmpty()) {
                 const QString language = info.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
@@ -511,7 +613,7 @@ private:
             return;
         case CMARK_NODE_HTML_INLINE:
             // Only where a paragraph's HTML could not be taken as a whole.
-            appendText(fromUtf8(cmark_node_get_literal(node)));
+            appendUtf8(literalOf(node));
             return;
         case CMARK_NODE_PARAGRAPH:
             if (inTightItem(node))
@@ -525,8 +627,9 @@ private:
             takeInlineHtml(node, iter);
             return;
         case CMARK_NODE_HEADING: {
+            static const char *const headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
             const int level = qBound(1, cmark_node_get_heading_level(node), 6);
-            openElement(node, MarkdownNode::makeElement(QStringLiteral("h%1").arg(level)));
+            openElement(node, element(headings[level - 1]));
             takeInlineHtml(node, iter);
             return;
         }
@@ -539,6 +642,7 @@ private:
             MarkdownNode item = element("li");
             item.attributes.append(
                 {QStringLiteral("id"), QStringLiteral("fn-%1").arg(m_footnotes.children.size() + 1)});
+            flushText();
             m_footnotes.children.push_back(std::move(item));
             // The item ends up under "section" and "ol": three levels, not one.
             m_stack.push_back({&m_footnotes.children.back(), node, 3});
@@ -546,16 +650,16 @@ private:
             return;
         }
         case CMARK_NODE_TEXT:
-            appendText(fromUtf8(cmark_node_get_literal(node)));
+            appendUtf8(literalOf(node));
             return;
         case CMARK_NODE_SOFTBREAK:
-            appendText(QStringLiteral("\n"));
+            appendText(u"\n");
             return;
         case CMARK_NODE_LINEBREAK:
             appendLeaf(element("br"));
             return;
         case CMARK_NODE_CODE:
-            appendLeaf(withText("code", fromUtf8(cmark_node_get_literal(node))));
+            appendLeaf(withText("code", QString::fromUtf8(literalOf(node))));
             return;
         case CMARK_NODE_EMPH:
             openElement(node, element("em"));
@@ -565,8 +669,8 @@ private:
             return;
         case CMARK_NODE_LINK: {
             MarkdownNode link = element("a");
-            link.attributes.append({QStringLiteral("href"), fromUtf8(cmark_node_get_url(node))});
-            const QString title = fromUtf8(cmark_node_get_title(node));
+            link.attributes.append({QStringLiteral("href"), QString::fromUtf8(urlOf(node))});
+            const QString title = QString::fromUtf8(titleOf(node));
             if (!title.isEmpty())
                 link.attributes.append({QStringLiteral("title"), title});
             openElement(node, std::move(link));
@@ -574,16 +678,16 @@ private:
         }
         case CMARK_NODE_IMAGE: {
             MarkdownNode image = element("img");
-            image.attributes.append({QStringLiteral("src"), fromUtf8(cmark_node_get_url(node))});
+            image.attributes.append({QStringLiteral("src"), QString::fromUtf8(urlOf(node))});
             const QString alt = plainText(node);
             image.attributes.append({QStringLiteral("alt"), alt});
-            const QString title = fromUtf8(cmark_node_get_title(node));
+            const QString title = QString::fromUtf8(titleOf(node));
             if (!title.isEmpty())
                 image.attributes.append({QStringLiteral("title"), title});
             if (m_depth >= MarkdownParser::kMaxDepth)
                 appendText(alt);
             else
-                target().children.push_back(std::move(image));
+                children().push_back(std::move(image));
             // The description became "alt": skip its nodes.
             cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
             return;
@@ -632,22 +736,26 @@ private:
         if (isType(node, "table_cell")) {
             MarkdownNode cell = element(m_inHeaderRow ? "th" : "td");
             if (m_cellIndex < m_alignments.size()) {
-                const char *align = nullptr;
+                // One string for each, shared by every cell.
+                static const QString left = QStringLiteral("left");
+                static const QString center = QStringLiteral("center");
+                static const QString right = QStringLiteral("right");
+                const QString *align = nullptr;
                 switch (m_alignments[m_cellIndex]) {
                 case 'l':
-                    align = "left";
+                    align = &left;
                     break;
                 case 'c':
-                    align = "center";
+                    align = &center;
                     break;
                 case 'r':
-                    align = "right";
+                    align = &right;
                     break;
                 default:
                     break;
                 }
                 if (align)
-                    cell.attributes.append({QStringLiteral("align"), QString::fromLatin1(align)});
+                    cell.attributes.append({QStringLiteral("align"), *align});
             }
             ++m_cellIndex;
             openElement(node, std::move(cell));
@@ -661,8 +769,8 @@ private:
         // Anything else keeps its content in the surrounding element.
         if (cmark_node_first_child(node)) {
             openTransparent(node);
-        } else if (const char *literal = cmark_node_get_literal(node)) {
-            appendText(fromUtf8(literal));
+        } else {
+            appendUtf8(literalOf(node));
         }
     }
 
@@ -688,7 +796,7 @@ private:
             if (child.isText())
                 appendText(child.text);
             else
-                target().children.push_back(std::move(child));
+                children().push_back(std::move(child));
         }
         close(node);
         cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
@@ -700,10 +808,11 @@ private:
     // closes them or the end of the enclosing container.
     void appendHtmlBlock(cmark_node *node)
     {
-        QByteArray html = cmark_node_get_literal(node);
+        QByteArray html = literalOf(node).toByteArray();
+        flushText();
         while (m_stack.back().html) {
             const QByteArray trimmed = html.trimmed();
-            const QByteArray endTag = "</" + m_stack.back().target->tag.toLatin1();
+            const QByteArray endTag = "</" + m_stack.back().target->tag.name().toLatin1();
             if (!trimmed.toLower().startsWith(endTag))
                 break;
             const qsizetype end = trimmed.indexOf('>');
@@ -720,7 +829,7 @@ private:
             appendText(QString::fromUtf8(html));
             return;
         }
-        const std::vector<MarkdownNode *> open = HtmlFragment::append(html, target().children, m_depth, true);
+        const std::vector<MarkdownNode *> open = HtmlFragment::append(html, children(), m_depth, true);
         cmark_node *owner = cmark_node_parent(node);
         for (MarkdownNode *element : open) {
             m_stack.push_back({element, owner, 1, true});
@@ -760,7 +869,13 @@ private:
         openElement(owner, element("tr"));
     }
 
+    static constexpr qsizetype kKeptTextCapacity = 64 * 1024;
+
     std::vector<Open> m_stack;
+    QString m_text;
+    std::vector<MarkdownNode> *m_textOwner = nullptr;
+    bool m_textExtends = false;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     QByteArray m_refMark;
     MarkdownNode m_footnotes = MarkdownNode::makeElement(QStringLiteral("ol"));
     std::vector<uint8_t> m_alignments;

@@ -76,8 +76,8 @@ QList<PdfBlockPtr> MarkdownPdfBuilder::buildBlock(const MarkdownNode &node) cons
         return {pdf::richText({text, baseStyle(), {}}, true), pdf::gap(kParagraphGap)};
     }
     static const qreal headingSizes[] = {22, 18, 15, 13, 12, 11};
-    if (node.tag.size() == 2 && node.tag[0] == QLatin1Char('h')) {
-        const int level = node.tag[1].digitValue();
+    if (const QString &tag = node.tag; tag.size() == 2 && tag[0] == QLatin1Char('h')) {
+        const int level = tag[1].digitValue();
         if (level >= 1 && level <= 6)
             return heading(node, headingSizes[level - 1]);
     }

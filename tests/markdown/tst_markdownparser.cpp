@@ -258,6 +258,14 @@ private slots:
             << u"p(\"x\" sup(a{href=#fn-1,title=t}(\"1\")) "
                u"sup{class=footnote-ref}(a{href=#fn-1,id=fnref-1}(\"1\"))) "
                "section{class=footnotes}(ol(li{id=fn-1}(p(\"Key \" a{href=#fnref-1,class=footnote-backref}(\"\u21A9\")))))"_qs;
+        QTest::newRow("text over lines, entities and non-ASCII")
+            << u"Gr\u00fc\u00dfe \U0001F600\nn\u00e4her &amp; *fern*"_qs
+            << u"p(\"Gr\u00fc\u00dfe \U0001F600\\nn\u00e4her & \" em(\"fern\"))"_qs;
+        QTest::newRow("long text, then more") << u"x"_s.repeated(70000) + u"\n\nshort"_s
+                                              << u"p(\""_s + u"x"_s.repeated(70000) + u"\") p(\"short\")"_s;
+        QTest::newRow("raw HTML too deep to parse, two blocks side by side: one text")
+            << u"<div>"_s.repeated(1001) + u"\n\n"_s + u"<div>"_s.repeated(1001) + u"\n\npara"_s
+            << u"\""_s + u"<div>"_s.repeated(2002) + u"\" p(\"para\")"_s;
         QTest::newRow("nul byte") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
                                   << u"p(\"a\ufffdb\")"_qs;
     }

@@ -383,7 +383,8 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.error));
         QStringList headings;
         for (const MarkdownNode &node : MarkdownParser::parse(markdown)) {
-            if (node.isElement() && node.tag.size() == 2 && node.tag.startsWith(QLatin1Char('h')))
+            if (node.isElement() && node.tag.name().size() == 2 &&
+                node.tag.name().startsWith(QLatin1Char('h')))
                 headings.append(node.textContent().simplified());
         }
         QVERIFY(headings.size() > 20);
