@@ -7,7 +7,8 @@
 //   text           the document's text (the bytes read and the decoded text)
 //   markdown tree  the parsed element tree
 //   preview doc    the rendered view's document, built, not laid out
-//   preview layout the same document laid out at a window's width
+//   preview layout the same document laid out whole at a window's width (the view
+//                  itself lays out only a few screens ahead of the reader)
 //   tree freed     the element tree given back
 //   editor         the source editor filled with the text, not yet coloured
 //   colours        the editor's colouring of the whole text
