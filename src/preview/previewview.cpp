@@ -179,8 +179,13 @@ void PreviewView::discardLater(PreviewDocumentBuilder::Nodes nodes)
     // freed here, a little at a time.
     if (!nodes || nodes.use_count() > 1)
         return;
-    for (auto &node : nodes->takeNodes())
-        m_freeLater.push_back(std::move(node));
+    // Handed over whole: moving a hundred thousand nodes one by one took a turn.
+    if (m_freeLater.empty()) {
+        m_freeLater = nodes->takeNodes();
+    } else {
+        for (auto &node : nodes->takeNodes())
+            m_freeLater.push_back(std::move(node));
+    }
     nodes.reset();
     if (!m_freeTimer.isActive())
         m_freeTimer.start();
@@ -199,7 +204,7 @@ void PreviewView::freeSome()
             m_freeLater.push_back(std::move(child));
     }
     if (m_freeLater.empty())
-        std::vector<MarkdownNode>().swap(m_freeLater);
+        m_freeLater = {};
     else
         m_freeTimer.start();
 }
@@ -876,18 +881,31 @@ void PreviewView::applyFolds()
             std::fill(hidden.begin() + (fold.firstBlock - low), hidden.begin() + (fold.lastBlock - low + 1),
                       true);
     }
+    // Only the blocks of folds change; walking every block between the first fold
+    // and the last took a long turn on large documents.
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto &fold : m_shownFolds) {
+        if (fold.firstBlock <= fold.lastBlock)
+            ranges.emplace_back(fold.firstBlock, fold.lastBlock);
+    }
+    std::sort(ranges.begin(), ranges.end());
     QTextDocument *doc = document();
     int from = -1;
     int to = -1;
-    for (QTextBlock block = doc->findBlockByNumber(low); block.isValid() && block.blockNumber() <= high;
-         block = block.next()) {
-        const bool visible = !hidden[size_t(block.blockNumber() - low)];
-        if (block.isVisible() == visible)
-            continue;
-        block.setVisible(visible);
-        if (from < 0)
-            from = block.position();
-        to = block.position() + block.length();
+    int done = -1; // the last block number set so far
+    for (const auto &[first, last] : ranges) {
+        int number = std::max(first, done + 1);
+        QTextBlock block = doc->findBlockByNumber(number);
+        for (; block.isValid() && number <= last; block = block.next(), ++number) {
+            const bool visible = !hidden[size_t(number - low)];
+            if (block.isVisible() == visible)
+                continue;
+            block.setVisible(visible);
+            if (from < 0 || block.position() < from)
+                from = block.position();
+            to = std::max(to, block.position() + block.length());
+        }
+        done = std::max(done, last);
     }
     if (from < 0)
         return;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -176,7 +177,7 @@ private:
     std::vector<bool> m_folded;
     std::optional<QString> m_foldsFile;
     QThread m_discardThread;
-    std::vector<MarkdownNode> m_freeLater;
+    std::deque<MarkdownNode> m_freeLater;
     QTimer m_freeTimer;
     PreviewImages *m_images = nullptr;
     HighlightLayer *m_highlightLayer = nullptr;
