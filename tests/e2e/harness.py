@@ -189,3 +189,24 @@ class Session:
 def check(cond, message):
     if not cond:
         raise AssertionError(message)
+
+
+AT_SPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def start_accessibility_bus(s):
+    """A private session bus for the session's applications, with the accessibility
+    bus behind it."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=s.env, text=True)
+    s.procs.append(bus)
+    address = bus.stdout.readline().strip()
+    check(address, "dbus-daemon gave no address")
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    launcher = subprocess.Popen([AT_SPI_LAUNCHER, "--launch-immediately"], env=s.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.procs.append(launcher)
+    s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    s.env["QT_ACCESSIBILITY"] = "1"
+    s.env["NO_AT_BRIDGE"] = "0"
+    time.sleep(1.0)

@@ -10,10 +10,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, check  # noqa: E402
+from harness import AT_SPI_LAUNCHER, Session, check, start_accessibility_bus  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
@@ -22,27 +21,10 @@ def skip(why):
     sys.exit(77)
 
 
-if not os.path.exists(LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
+if not os.path.exists(AT_SPI_LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
     skip("at-spi2-core is not installed (scripts/deps.sh test)")
 if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
     skip("python3-pyatspi is not installed (scripts/deps.sh test)")
-
-
-def start_bus(s):
-    """A private session bus with the accessibility bus behind it."""
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=s.env, text=True)
-    s.procs.append(bus)
-    address = bus.stdout.readline().strip()
-    check(address, "dbus-daemon gave no address")
-    s.env["DBUS_SESSION_BUS_ADDRESS"] = address
-    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=s.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(launcher)
-    s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    s.env["QT_ACCESSIBILITY"] = "1"
-    s.env["NO_AT_BRIDGE"] = "0"
-    time.sleep(1.0)
 
 
 def tree(s):
@@ -72,7 +54,7 @@ BUTTON = ("push button", "toggle button")
 TEXT_FIELD = ("text", "entry")
 
 with Session() as s:
-    start_bus(s)
+    start_accessibility_bus(s)
     doc = os.path.join(s.tmp, "read aloud.md")
     with open(doc, "w") as f:
         f.write("# Heard\n\nA paragraph for the screen reader.\n")

@@ -21,11 +21,10 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, check  # noqa: E402
+from harness import AT_SPI_LAUNCHER, Session, check, start_accessibility_bus  # noqa: E402
 import preview_pixels  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 RENDERING = "Rendering the document"
@@ -42,7 +41,7 @@ def skip(why):
     sys.exit(77)
 
 
-if not os.path.exists(LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
+if not os.path.exists(AT_SPI_LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
     skip("at-spi2-core is not installed (scripts/deps.sh test)")
 if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
     skip("python3-pyatspi is not installed (scripts/deps.sh test)")
@@ -128,23 +127,6 @@ def read(path):
 
 # ---- the accessibility bus
 
-def start_bus(s):
-    """A private session bus with the accessibility bus behind it."""
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=s.env, text=True)
-    s.procs.append(bus)
-    address = bus.stdout.readline().strip()
-    check(address, "dbus-daemon gave no address")
-    s.env["DBUS_SESSION_BUS_ADDRESS"] = address
-    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=s.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.procs.append(launcher)
-    s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    s.env["QT_ACCESSIBILITY"] = "1"
-    s.env["NO_AT_BRIDGE"] = "0"
-    time.sleep(1.0)
-
-
 class Watcher:
     """Every time a progress bar comes to show or goes, as AT-SPI reports it, kept
     from before the application starts to when it is stopped."""
@@ -168,6 +150,13 @@ class Watcher:
         the bar had a moment before)."""
         return [e["name"] for e in list(self.events)
                 if e.get("role") == "progress bar" and e.get("showing") == 1 and e["t"] >= since]
+
+    def wait_shown(self, name):
+        """Waits until a bar of that name has come to show."""
+        deadline = time.time() + LONG
+        while name not in self.shown() and time.time() < deadline:
+            time.sleep(0.05)
+        check(name in self.shown(), f"no bar {name!r} came to show: {self.events}")
 
     def showed_since(self, since):
         """Whether a bar showed at any moment after `since`: one came to show, or one
@@ -259,7 +248,7 @@ def write(path, text):
 
 # ---- 1. A large document opened from the command line, light theme.
 with Session() as s:
-    start_bus(s)
+    start_accessibility_bus(s)
     doc = os.path.join(s.tmp, "large.md")
     write(doc, TEXT)
     original = read(doc)
@@ -271,10 +260,7 @@ with Session() as s:
     # The document is installed (the title names it) and renders; a key pressed while
     # the rendering bar shows is answered before the bar goes: the find field comes to
     # show first (AT-SPI reports both in the order they happen).
-    deadline = time.time() + LONG
-    while RENDERING not in watcher.shown() and time.time() < deadline:
-        time.sleep(0.05)
-    check(RENDERING in watcher.shown(), f"no rendering bar came to show: {watcher.events}")
+    watcher.wait_shown(RENDERING)
     s.key("ctrl+f")
     nodes = wait_tree(s, find_field_showing, "the find field (Ctrl+F) never showed")
     order = [(e["name"], e["showing"]) for e in list(watcher.events) if "showing" in e]
@@ -337,7 +323,7 @@ with Session() as s:
 # ---- 2. Dark theme: the bar over a dark window; Ctrl+E, Ctrl+End and letters
 # pressed at once, while the text is still filled in, act on the whole text.
 with Session() as s:
-    start_bus(s)
+    start_accessibility_bus(s)
     os.makedirs(os.path.join(s.home, ".quillory"))
     with open(os.path.join(s.home, ".quillory", "quillory.json"), "w") as f:
         f.write('{"theme":"dark"}')
@@ -348,10 +334,7 @@ with Session() as s:
     s.launch([doc])
     wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
     s.activate(wid)
-    deadline = time.time() + LONG
-    while RENDERING not in watcher.shown() and time.time() < deadline:
-        time.sleep(0.05)
-    check(RENDERING in watcher.shown(), f"no rendering bar came to show: {watcher.events}")
+    watcher.wait_shown(RENDERING)
     keep_shot(s, "large-dark-rendering.png")
     s.key("ctrl+e")
     s.key("ctrl+End")
@@ -364,7 +347,7 @@ with Session() as s:
 
 # ---- 3. A small document never shows the bar: opening, rendering, mode changes, edits.
 with Session() as s:
-    start_bus(s)
+    start_accessibility_bus(s)
     doc = os.path.join(s.tmp, "small.md")
     write(doc, SMALL)
     watcher = Watcher(s)
