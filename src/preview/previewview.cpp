@@ -494,6 +494,11 @@ void PreviewView::whenLaidOutTo(int position, std::function<void()> then)
     }
     m_goalPosition = position;
     m_afterGoal = std::move(then);
+    layoutOnward();
+}
+
+void PreviewView::layoutOnward()
+{
     m_rendering = true;
     resumeLayout();
     scheduleRenderCheck();
@@ -671,9 +676,7 @@ void PreviewView::paintEvent(QPaintEvent *event)
         // The reader jumped far below the layout (the scroll bar's length is an
         // estimate): the place stays empty until the layout gets there.
         m_jumpGoal = visible.bottom();
-        m_rendering = true;
-        resumeLayout();
-        scheduleRenderCheck();
+        layoutOnward();
         return;
     }
     const auto [firstBlock, lastBlock] = visibleBlocks(visible);
@@ -864,10 +867,14 @@ void PreviewView::revealBlock(const QTextBlock &block)
 // block is hidden when any fold holding it is folded.
 void PreviewView::applyFolds()
 {
+    // Only the blocks of folds change; walking every block between the first fold
+    // and the last took a long turn on large documents.
+    std::vector<std::pair<int, int>> ranges;
     int low = std::numeric_limits<int>::max();
     int high = -1;
     for (const auto &fold : m_shownFolds) {
         if (fold.firstBlock <= fold.lastBlock) {
+            ranges.emplace_back(fold.firstBlock, fold.lastBlock);
             low = std::min(low, fold.firstBlock);
             high = std::max(high, fold.lastBlock);
         }
@@ -880,13 +887,6 @@ void PreviewView::applyFolds()
         if (isFolded(i))
             std::fill(hidden.begin() + (fold.firstBlock - low), hidden.begin() + (fold.lastBlock - low + 1),
                       true);
-    }
-    // Only the blocks of folds change; walking every block between the first fold
-    // and the last took a long turn on large documents.
-    std::vector<std::pair<int, int>> ranges;
-    for (const auto &fold : m_shownFolds) {
-        if (fold.firstBlock <= fold.lastBlock)
-            ranges.emplace_back(fold.firstBlock, fold.lastBlock);
     }
     std::sort(ranges.begin(), ranges.end());
     QTextDocument *doc = document();

@@ -91,9 +91,11 @@ signals:
     void contextMenuWanted(const QPoint &globalPos);
     void buildFinished();
     // The rendering of the current text goes on: `done` of `total` characters laid
-    // out (total 0 while the document is still being built).
+    // out (total 0 while the document is still being built; the place waited for,
+    // when someone waits for one).
     void renderProgress(qint64 done, qint64 total);
-    // The current text is built and laid out to its end.
+    // The current text is built and laid out as far as the reader needs (the layout
+    // rests, or has reached the end).
     void renderFinished();
     // A fold opened or closed: the layout below it moved.
     void foldsChanged();
@@ -145,6 +147,8 @@ private:
     // The layout goes on: the reader scrolled, something asked for a place further
     // down, or the document changed.
     void resumeLayout();
+    // The same when someone waits for a place: the progress shows meanwhile.
+    void layoutOnward();
     // A place (document y) so far below the layout that painting it would lay out
     // for long.
     bool isFarAhead(qreal y) const;

@@ -97,6 +97,29 @@ QString noiseAddress(bool percentEncoded)
                           : u"data:image/png;base64,"_qs + QString::fromLatin1(png.toBase64());
 }
 
+// Thousands of short paragraphs: far more than the few screens the view lays out
+// ahead of the reader.
+QString manyParagraphs()
+{
+    QString markdown;
+    for (int i = 0; i < 6000; ++i)
+        markdown += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
+    return markdown;
+}
+
+// Shows `view` and renders `markdown` in it until its layout rests.
+bool renderUntilRest(PreviewView &view, const QString &markdown)
+{
+    view.resize(600, 400);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    QSignalSpy finished(&view, &PreviewView::renderFinished);
+    view.setMarkdown(markdown, std::nullopt);
+    view.finishBuild();
+    return finished.wait(60000);
+}
+
 QString documentText(PreviewView &view)
 {
     return view.document()->toPlainText();
@@ -307,18 +330,10 @@ private slots:
     // gets there.
     void aPictureBelowTheLayoutWaitsForIt()
     {
-        QString markdown;
-        for (int i = 0; i < 6000; ++i)
-            markdown += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
+        QString markdown = manyParagraphs();
         markdown += u"![noise]("_qs + noiseAddress(false) + u")\n"_qs;
         PreviewView view;
-        view.resize(600, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QSignalSpy finished(&view, &PreviewView::renderFinished);
-        view.setMarkdown(markdown, std::nullopt);
-        view.finishBuild();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(renderUntilRest(view, markdown));
         QCOMPARE(view.images()->pendingCount(), 1);
         QTest::qWait(500); // decoded meanwhile, on its worker thread
         QCOMPARE(view.images()->pendingCount(), 1);
@@ -333,17 +348,9 @@ private slots:
     // Someone waiting for a place far down gets it once the layout is there.
     void waitingForAPlaceLaysOutUpToIt()
     {
-        QString markdown;
-        for (int i = 0; i < 6000; ++i)
-            markdown += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
+        QString markdown = manyParagraphs();
         PreviewView view;
-        view.resize(600, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QSignalSpy finished(&view, &PreviewView::renderFinished);
-        view.setMarkdown(markdown, std::nullopt);
-        view.finishBuild();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(renderUntilRest(view, markdown));
         const QTextBlock target = view.document()->lastBlock().previous();
         const int end = target.position() + target.length();
         QVERIFY(view.laidOutTo() < end);
