@@ -7,6 +7,8 @@ range ("value", "min", "max").
 
     atspi_tree.py APP                  the tree, once
     atspi_tree.py APP --tail N         ... with the last N characters of each document
+    atspi_tree.py APP --scroll F       sets the scroll bar on screen with the longest range
+                                       to the fraction F of it (printed as JSON)
     atspi_tree.py --watch              until ended: every progress bar (and field named
                                        "Find") of any application that comes to show or
                                        goes, one JSON object a line
@@ -71,6 +73,33 @@ def watch():
     return 0
 
 
+def scroll(app, fraction):
+    """Sets the showing scroll bar of `app` with the longest range (Qt does not tell
+    which way a bar lies) to `fraction` of its range, as a drag of its thumb would."""
+    bars = []
+
+    def collect(acc, depth):
+        if acc is None or depth > 40:
+            return
+        try:
+            states = acc.getState()
+            if acc.getRoleName() == "scroll bar" and states.contains(pyatspi.STATE_SHOWING):
+                bars.append(acc.queryValue())
+            children = [acc.getChildAtIndex(i) for i in range(min(acc.childCount, 400))]
+        except Exception:  # a widget that went away while we read it
+            return
+        for child in children:
+            collect(child, depth + 1)
+
+    collect(app, 0)
+    if not bars:
+        return 4
+    bar = max(bars, key=lambda value: value.maximumValue - value.minimumValue)
+    bar.currentValue = bar.minimumValue + fraction * (bar.maximumValue - bar.minimumValue)
+    print(json.dumps({"value": bar.currentValue, "min": bar.minimumValue, "max": bar.maximumValue}), flush=True)
+    return 0
+
+
 def main():
     if sys.argv[1] == "--watch":
         return watch()
@@ -81,6 +110,8 @@ def main():
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and (app.name or "").lower() == wanted:
+            if len(sys.argv) > 3 and sys.argv[2] == "--scroll":
+                return scroll(app, float(sys.argv[3]))
             found = True
             walk(app, [], 0, tail)
     return 0 if found else 3

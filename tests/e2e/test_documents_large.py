@@ -237,6 +237,20 @@ def document_pixels(s, wid, path):
     return preview_pixels.load(crop, s.env)
 
 
+def page_text_pixels(s, wid, path):
+    """How many pixels in the middle of the window's page are as dark as text on the
+    light theme (none on an empty page; the window's edges, the tool bar and a find
+    panel at the bottom are left out)."""
+    out = s.xdo("getwindowgeometry", "--shell", wid)
+    g = {k: int(v) for k, v in (line.split("=") for line in out.splitlines() if "=" in line)}
+    crop = path + ".page.png"
+    subprocess.run(["convert", path, "-crop",
+                    f"{g['WIDTH'] * 8 // 10}x{g['HEIGHT'] - 200}+{g['X'] + g['WIDTH'] // 20}+{g['Y'] + 100}",
+                    "+repage", crop], env=s.env, check=True)
+    _, _, data = preview_pixels.load(crop, s.env)
+    return sum(1 for i in range(0, len(data) - 2, 3) if data[i] + data[i + 1] + data[i + 2] < 240)
+
+
 TEXT = large_markdown(6_000_000)
 SMALL = "# A small note\n\nIt renders at once, with no bar.\n"
 
@@ -303,6 +317,19 @@ with Session() as s:
     after = document_pixels(s, wid, keep_shot(s, "view-after.png"))
     check(not watcher.showed_since(round_trip), f"back in view mode the document was rendered again: {watcher.events}")
     check(before == after, "back in view mode the rendered view is not as it was left")
+
+    # Halfway down the scroll bar at once, as a drag of its thumb: the view lays out
+    # only a few screens ahead of the reader, so the place shows once the layout has
+    # got there, and the window answers meanwhile.
+    r = subprocess.run([SYSTEM_PYTHON, READER, "quillory", "--scroll", "0.5"], env=s.env, capture_output=True,
+                       text=True, timeout=LONG)
+    check(r.returncode == 0, f"no scroll bar to move ({r.returncode}): {r.stderr[-1000:]} "
+                             f"{[n for n in tree(s) if n.get('role') == 'scroll bar']}")
+    s.key("ctrl+f")
+    wait_tree(s, find_field_showing, "the find field (Ctrl+F) never showed after the jump")
+    s.wait_until(lambda: page_text_pixels(s, wid, keep_shot(s, "jumped.png")) > 500, timeout=LONG,
+                 what="the place halfway down is never drawn")
+    wait_tree(s, lambda ns: not bars(ns), "the rendering bar did not go after the jump")
 
     # The editor holds the whole text: Ctrl+End reaches its very end.
     s.key("ctrl+e")
