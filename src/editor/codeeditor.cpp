@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -359,11 +358,25 @@ void CodeEditor::gutterClicked(QPoint position)
 
 int CodeEditor::headingLevel(const QTextBlock &block) const
 {
-    static const QRegularExpression heading(QStringLiteral("^ {0,3}(#{1,6})(?:[ \\t]|$)"));
     if (MarkdownHighlighter::isFenceState(block.previous().userState()))
         return 0;
-    const auto m = heading.match(block.text());
-    return m.hasMatch() ? int(m.capturedLength(1)) : 0;
+    // Up to three spaces, up to six '#', then a space, a tab or the end: the first
+    // ten characters decide. Only those are read, so a line of megabytes is not
+    // copied on every paint of the gutter.
+    constexpr int kDeciding = 10;
+    const QTextDocument *doc = block.document();
+    const int length = std::min(block.length() - 1, kDeciding);
+    const auto at = [&](int i) { return i < length ? doc->characterAt(block.position() + i) : QChar(); };
+    int i = 0;
+    while (i < 3 && at(i) == u' ')
+        ++i;
+    int level = 0;
+    while (level < 7 && at(i + level) == u'#')
+        ++level;
+    if (level == 0 || level > 6)
+        return 0;
+    const QChar after = at(i + level);
+    return after.isNull() || after == u' ' || after == u'\t' ? level : 0;
 }
 
 bool CodeEditor::opensFence(const QTextBlock &block) const

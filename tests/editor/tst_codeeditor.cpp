@@ -166,6 +166,30 @@ private slots:
         QVERIFY(!m_editor->isFolded(line(0)));
     }
 
+    // A heading line folds; what makes one is read from its first characters only.
+    void headingsFold_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("folds");
+        QTest::newRow("one") << QStringLiteral("# A") << true;
+        QTest::newRow("six, three spaces in") << QStringLiteral("   ###### A") << true;
+        QTest::newRow("tab after") << QStringLiteral("##\tA") << true;
+        QTest::newRow("alone") << QStringLiteral("###") << true;
+        QTest::newRow("seven") << QStringLiteral("####### A") << false;
+        QTest::newRow("four spaces in") << QStringLiteral("    # A") << false;
+        QTest::newRow("no space after") << QStringLiteral("#A") << false;
+        QTest::newRow("six then a letter") << QStringLiteral("   ######A") << false;
+        QTest::newRow("long line") << QStringLiteral("## ") + QString(30'000, u'x') << true;
+    }
+
+    void headingsFold()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, folds);
+        load(line + QStringLiteral("\nafter"));
+        QCOMPARE(m_editor->canFold(this->line(0)), folds);
+    }
+
     void fencedBlockFolds()
     {
         load(QStringLiteral("text\n```\ncode\n# inside\n```\nafter"));
