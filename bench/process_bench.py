@@ -11,6 +11,7 @@ For each generated document (10 KB, 1 MB, 10 MB by default) it starts
   picture settled   the last paint before the process went idle
   idle              the processor time stops growing (under 20 ms in 1 s)
   cpu               processor time (user + system) until idle
+  cpu after first screen   the same, less what was spent up to the first screen
   peak rss          VmHWM from /proc/PID/status
   longest stall     the longest late turn of the event loop after the first screen
 
@@ -80,22 +81,31 @@ def read_trace(path):
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
-                parts = line.split(" ", 1)
-                if len(parts) == 2:
-                    marks.append((float(parts[0]) / 1000.0, parts[1].strip()))
+                # "MONOTONIC_MS NAME cpu:PROCESS_CPU_MS"
+                parts = line.split()
+                if len(parts) == 3:
+                    marks.append((float(parts[0]) / 1000.0, parts[1], float(parts[2][4:]) / 1000.0))
     return marks
 
 
 def first(marks, name, after=0.0):
-    for t, n in marks:
+    for t, n, _ in marks:
         if n == name and t >= after:
             return t
     return None
 
 
+def cpu_at(marks, when):
+    """The process's processor time written with the mark at `when`."""
+    for t, _, c in marks:
+        if t == when:
+            return c
+    return None
+
+
 def last_before(marks, name, before):
     found = None
-    for t, n in marks:
+    for t, n, _ in marks:
         if n == name and t <= before:
             found = t
     return found
@@ -103,7 +113,7 @@ def last_before(marks, name, before):
 
 def longest_stall(marks, after, before):
     worst = 0.0
-    for t, n in marks:
+    for t, n, _ in marks:
         if n.startswith("stall:") and after <= t <= before:
             worst = max(worst, float(n.split(":")[1]))
     return worst
@@ -129,6 +139,8 @@ def measure(binary, doc, session):
     res["picture settled"] = (settled - t0) if settled else None
     res["idle"] = t_idle - t0
     res["cpu"] = cpu / 1000.0
+    screen_cpu = cpu_at(marks, screen) if screen else None
+    res["cpu after first screen"] = max(0.0, cpu / 1000.0 - screen_cpu) if screen_cpu is not None else None
     res["peak rss"] = peak_rss_mib(pid)
     res["longest stall"] = longest_stall(marks, screen or 0.0, t_idle + 1.0) / 1000.0
 

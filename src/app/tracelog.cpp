@@ -34,7 +34,11 @@ void mark(const char *name)
         return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(file, "%.3f %s\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6, name);
+    // The processor time the whole process has spent so far, all threads.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const auto ms = [](const timespec &t) { return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6; };
+    std::fprintf(file, "%.3f %s cpu:%.1f\n", ms(now), name, ms(cpu));
     std::fflush(file);
 }
 

@@ -4,9 +4,10 @@
 namespace quillory::tracelog {
 
 // Milestones for the whole-process benchmark (bench/process_bench.py). With
-// QUILLORY_TRACE set to a file name, each mark appends a line "<ms> <name>" to it,
-// where <ms> is the monotonic clock (CLOCK_MONOTONIC) in milliseconds, the clock
-// the benchmark starts the process by. Without it a mark costs one test.
+// QUILLORY_TRACE set to a file name, each mark appends a line "<ms> <name> cpu:<ms>"
+// to it: the monotonic clock (CLOCK_MONOTONIC) in milliseconds, the clock the
+// benchmark starts the process by, and the processor time of the whole process so
+// far. Without it a mark costs one test.
 bool enabled();
 void mark(const char *name);
 
