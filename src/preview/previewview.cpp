@@ -282,10 +282,15 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     bool whole = false;
     {
         PreviewDocumentBuilder builder = makeBuilder(first);
-        if (openingEnd > 0)
+        if (openingEnd > 0) {
             builder.start(MarkdownDocument::parseInBackground(markdown.first(openingEnd)));
-        else
+        } else {
+            // A long text with no place to cut an opening part (one giant paragraph
+            // or code block): the window does not wait for the whole parse, and the
+            // document is shown once it is built.
+            builder.setWaitForFirstNode(markdown.size() <= kOpeningPartMinText);
             builder.start(nodes);
+        }
         whole = builder.buildSome(kFirstSliceMs) && openingEnd < 0;
         m_shownBoxes = builder.boxes();
         m_shownFolds = builder.folds();

@@ -325,6 +325,22 @@ private slots:
         QVERIFY(view->blockRect(reached).bottom() >= bar->value());
     }
 
+    // A long text with nowhere to cut an opening part (one paragraph of
+    // megabytes) takes a while to parse: the window does not wait for that.
+    void aLongTextWithNoOpeningPartIsNotWaitedFor()
+    {
+        const QString markdown = u"word "_qs.repeated(1'200'000) + u"end"_qs;
+        PreviewView view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy built(&view, &PreviewView::buildFinished);
+        view.setMarkdown(markdown, std::nullopt);
+        QVERIFY(view.document()->isEmpty());
+        QVERIFY(built.wait(60000));
+        QVERIFY(documentText(view).endsWith(u"end"_qs));
+    }
+
     // A picture that arrives for a place below the layout waits there (putting it
     // in would lay the document out to it at once) and is put in when the layout
     // gets there.
