@@ -699,14 +699,13 @@ std::pair<int, int> PreviewView::visibleBlocks(const QRectF &visible) const
     // Only the visible part is measured, so painting never lays out the whole
     // document. Qt's hit test is no help here: a point between blocks (in a
     // table's padding, under a paragraph) makes it run on to the end of the
-    // document, where nothing is laid out yet, and answer with the last block.
+    // document, making a text layout for every block on the way, and answer with
+    // the last block.
     const QTextDocument *doc = document();
     auto *layout = doc->documentLayout();
-    // Laying out up to the bottom of the visible part first: Qt lays out in order,
-    // so a block without lines lies below it (or is folded away).
-    layout->hitTest(visible.bottomLeft(), Qt::FuzzyHit);
     const auto laidOut = [](const QTextBlock &block) { return block.layout()->lineCount() > 0; };
-    // The first block that reaches into the visible part.
+    // Qt lays out in order: among the blocks laid out, the first that reaches into
+    // the visible part; or else the first block not laid out yet.
     int low = 0;
     int high = doc->blockCount() - 1;
     while (low < high) {
@@ -717,18 +716,28 @@ std::pair<int, int> PreviewView::visibleBlocks(const QRectF &visible) const
         else
             high = middle;
     }
-    const QTextBlock first = doc->findBlockByNumber(low);
-    // Then on while blocks begin above its bottom edge.
+    // Then on while blocks begin above the bottom edge. Measuring a block lays the
+    // document out up to it, a little past the end of the layout at a time; the
+    // paint never asks for a place far below that (see isFarAhead).
     constexpr int kMostBlocks = 5000;
-    QTextBlock last = first;
+    QTextBlock first;
+    QTextBlock last;
     int walked = 0;
-    for (QTextBlock block = first; block.isValid() && walked < kMostBlocks; block = block.next(), ++walked) {
+    for (QTextBlock block = doc->findBlockByNumber(low); block.isValid() && walked < kMostBlocks;
+         block = block.next(), ++walked) {
         if (!block.isVisible())
             continue;
-        if (!laidOut(block) || layout->blockBoundingRect(block).top() > visible.bottom())
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.bottom() < visible.top())
+            continue;
+        if (rect.top() > visible.bottom())
             break;
+        if (!first.isValid())
+            first = block;
         last = block;
     }
+    if (!first.isValid())
+        first = last = doc->findBlockByNumber(low);
     return {std::max(0, first.blockNumber() - 1), last.blockNumber() + 1};
 }
 
