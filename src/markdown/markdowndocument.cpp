@@ -90,14 +90,14 @@ std::deque<MarkdownNode> MarkdownDocument::takeNodes()
     return std::exchange(m_nodes, {});
 }
 
-qsizetype MarkdownDocument::openingPartEnd(QStringView markdown, qsizetype atLeast)
+qsizetype MarkdownDocument::openingPartEnd(QStringView markdown, qsizetype atLeast, qsizetype atMost)
 {
     // The fence that is open: its character and length; none when fenceLength is 0.
     QChar fenceChar;
     qsizetype fenceLength = 0;
     bool previousBlank = false;
     qsizetype at = 0;
-    while (at < markdown.size()) {
+    while (at < markdown.size() && at <= atMost) {
         qsizetype end = markdown.indexOf(u'\n', at);
         if (end < 0)
             end = markdown.size();

@@ -29,9 +29,10 @@ public:
     // renders as the start of the whole does: the end of the first blank line at
     // or after `atLeast` that lies outside fenced code and is followed by a line
     // that is not indented (so no list item or indented code goes on across it).
-    // -1 when there is no such place. Definitions further down (link references,
-    // footnotes) are not known to the part.
-    static qsizetype openingPartEnd(QStringView markdown, qsizetype atLeast);
+    // -1 when there is no such place up to `atMost` (the text is read no further).
+    // Definitions further down (link references, footnotes) are not known to the
+    // part.
+    static qsizetype openingPartEnd(QStringView markdown, qsizetype atLeast, qsizetype atMost);
     // A parse still running is told to stop; its worker frees what it holds.
     ~MarkdownDocument();
 

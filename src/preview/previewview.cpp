@@ -49,7 +49,10 @@ constexpr int kFarScreens = 2;
 // The interval of the layout's step timer while the layout rests: it stays
 // registered, so Qt's own bookkeeping of it holds, but never fires in practice.
 constexpr int kRestingIntervalMs = 24 * 60 * 60 * 1000;
-// Texts longer than this show their opening part (at least this long) first.
+// Texts longer than this show their opening part first: at least
+// kOpeningPartLength long, and ending within the first kOpeningPartMinText (a part
+// that takes in a long line, a picture given inline say, would keep the window
+// waiting for its parse).
 constexpr qsizetype kOpeningPartMinText = 256 * 1024;
 constexpr qsizetype kOpeningPartLength = 32 * 1024;
 
@@ -273,9 +276,10 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     // The parser reads the whole text before it hands over the first node, which
     // takes seconds for a long one: the first screen comes from its opening part,
     // parsed on its own, and the whole document follows.
-    const qsizetype openingEnd = markdown.size() > kOpeningPartMinText
-                                     ? MarkdownDocument::openingPartEnd(markdown, kOpeningPartLength)
-                                     : -1;
+    const qsizetype openingEnd =
+        markdown.size() > kOpeningPartMinText
+            ? MarkdownDocument::openingPartEnd(markdown, kOpeningPartLength, kOpeningPartMinText)
+            : -1;
 
     QTextDocument *first = newDocument();
     m_images->setDocument(first);

@@ -87,13 +87,15 @@ private slots:
         QTest::newRow("indented continuation") << u"- a\n\n    more\n\nnext\n"_s << 1 << 15;
         QTest::newRow("tab continuation") << u"- a\n\n\tmore\n\nnext\n"_s << 1 << 12;
         QTest::newRow("blank lines with spaces") << u"a\n  \nb\n"_s << 1 << 5;
+        // A part would take in a whole long line (a picture given inline, say).
+        QTest::newRow("not after atMost") << u"a\n"_s + QString(100, u'x') + u"\n\nb\n"_s << 1 << -1;
     }
     void openingPartEnd()
     {
         QFETCH(QString, text);
         QFETCH(int, atLeast);
         QFETCH(int, expected);
-        QCOMPARE(MarkdownDocument::openingPartEnd(text, atLeast), qsizetype(expected));
+        QCOMPARE(MarkdownDocument::openingPartEnd(text, atLeast, 64), qsizetype(expected));
     }
 
     void tree_data()
