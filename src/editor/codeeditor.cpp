@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -113,6 +114,7 @@ void CodeEditor::loadText(const QString &text)
     setReadOnly(true);
     document()->setUndoRedoEnabled(false);
     setPlainText(QString());
+    fitWrapTo(text, true);
     updateGutterWidth();
     // A short text is there at once; a long one starts on the next turn, so the
     // caller's own work and the first piece do not hold the window together.
@@ -165,6 +167,8 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
             end = lineEnd < 0 ? m_pendingText.size() : lineEnd + 1;
         }
         cursor.insertText(QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo).toString());
+        if (end - m_loadedUpTo > MarkdownHighlighter::kLongLineChars)
+            keepLongLineAnalysis(int(m_loadedUpTo), int(end));
         m_loadedUpTo = end;
     }
     if (m_loadedUpTo < m_pendingText.size()) {
@@ -183,6 +187,40 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     tracelog::mark("editor-filled");
     emit loaded();
     replayQueuedKeys();
+}
+
+// Qt breaks a row at a word boundary by going on from the row's start to the next
+// place where it may break, up to 4 096 characters further, for every row. In a line
+// of megabytes with no spaces (a picture given inline) the first layout took
+// minutes: 20 MB, over two; 1 MB, seven seconds. While the text holds such a run
+// (longer than a long line), rows break at any character instead, which lays it
+// out some twenty times faster.
+void CodeEditor::fitWrapTo(QStringView text, bool replacing)
+{
+    if (textops::hasUnbrokenRunLongerThan(text, MarkdownHighlighter::kLongLineChars))
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    else if (replacing)
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void CodeEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (source && source->hasText())
+        fitWrapTo(source->text(), false);
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+// Qt frees a line's analysis (scripts, line breaks, glyphs) after each layout and
+// paint, and makes it again for the next, going through the whole line each time.
+// A long line keeps it from before its first layout (the highlighter sees to lines
+// that grow long later).
+void CodeEditor::keepLongLineAnalysis(int from, int to)
+{
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        if (MarkdownHighlighter::isLongLine(block))
+            block.layout()->setCacheEnabled(true);
+    }
 }
 
 // ---- Keys

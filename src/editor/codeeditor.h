@@ -59,6 +59,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -71,6 +72,8 @@ private:
     void setFolded(const QTextBlock &block, bool folded);
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
+    void fitWrapTo(QStringView text, bool replacing);
+    void keepLongLineAnalysis(int from, int to);
     void scheduleLoadSlice();
     void loadSlice();
     void loadSliceWithin(qint64 budgetNs);

@@ -56,6 +56,7 @@ public:
     // for a line of megabytes. It keeps the text colour; its block state is still
     // followed, from its start.
     static constexpr int kLongLineChars = 20'000;
+    static bool isLongLine(const QTextBlock &block);
 
     // Time budget of one slice.
     static constexpr qint64 kSliceBudgetNs = 4'000'000;
@@ -76,7 +77,6 @@ private:
     void runSlice(qint64 budgetNs);
     void highlightLine(const QString &text);
     void highlightInline(const QString &text, int from, int to);
-    static bool isLongLine(const QTextBlock &block);
     int longLineState(const QTextBlock &block) const;
     void buildFormats();
 

@@ -35,6 +35,10 @@ qint64 countWords(QStringView text);
 // large document before it is shown.
 qint64 countLineFeeds(QStringView text);
 
+// True when the text holds a run of more than `limit` characters without a space,
+// a tab or a line feed.
+bool hasUnbrokenRunLongerThan(QStringView text, qsizetype limit);
+
 // Splits text given to the editor into lines at CR LF, a lone CR and LF.
 QStringList splitLines(QStringView text);
 // Normalises line breaks to single line feeds (the same as joining splitLines()).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/codeeditor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -129,6 +131,34 @@ private slots:
         QVERIFY(line(longAt + 1).layout()->formats().isEmpty());
         QCOMPARE(line(longAt + 1).layout()->lineCount(), 0);
         QCOMPARE(colorAt(line(longAt + 2), 2), p.string);
+    }
+
+    // Qt lays out a long run with no place to break (a picture given inline) in
+    // minutes when rows break at word boundaries: while the text holds one, rows
+    // break anywhere. A long line keeps its analysis from its first layout.
+    void longUnbrokenRunsWrapAnywhere()
+    {
+        const QString words = u"word "_s.repeated(5000);
+        load(u"# Title\n"_s + words + u"\n"_s);
+        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        const QString picture = u"![p](data:image/png;base64,"_s + QString(30'000, u'A') + u")"_s;
+        m_editor->loadText(u"before\n\n"_s + picture + u"\n\nafter"_s);
+        m_editor->finishLoading(); // not coloured yet
+        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
+        QVERIFY(line(2).layout()->cacheEnabled());
+        QVERIFY(!line(0).layout()->cacheEnabled());
+
+        // A new text without one breaks at words again; pasting one in does not.
+        load(u"plain"_s);
+        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QGuiApplication::clipboard()->setText(picture);
+        QTextCursor end(m_editor->document());
+        end.movePosition(QTextCursor::End);
+        m_editor->setTextCursor(end);
+        m_editor->paste();
+        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
+        QVERIFY(m_editor->document()->toPlainText().endsWith(picture));
     }
 
     void inlineTokens()

@@ -13,6 +13,8 @@ private slots:
     void countWords();
     void countLineFeeds_data();
     void countLineFeeds();
+    void unbrokenRuns_data();
+    void unbrokenRuns();
     void splitLines_data();
     void splitLines();
     void positions_data();
@@ -83,6 +85,26 @@ void TstTextOps::countLineFeeds()
         const QStringView view = QStringView(text).mid(start);
         QCOMPARE(textops::countLineFeeds(view), qint64(view.count(u'\n')));
     }
+}
+
+// Runs without a space, a tab or a line feed, longer than 5 characters.
+void TstTextOps::unbrokenRuns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("exactly the limit") << QStringLiteral("ab\nabcde\nx") << false;
+    QTest::newRow("one over") << QStringLiteral("ab\nabcdef") << true;
+    QTest::newRow("long line of short words") << QStringLiteral("abc de fghij\tklmno pq") << false;
+    QTest::newRow("a line feed ends a run") << QStringLiteral("abc\ndefgh") << false;
+    QTest::newRow("after words on the line") << QStringLiteral("a b c d abcdefg") << true;
+}
+
+void TstTextOps::unbrokenRuns()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QCOMPARE(textops::hasUnbrokenRunLongerThan(text, 5), found);
 }
 
 void TstTextOps::splitLines_data()
