@@ -192,9 +192,10 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
 // Qt breaks a row at a word boundary by going on from the row's start to the next
 // place where it may break, up to 4 096 characters further, for every row. In a line
 // of megabytes with no spaces (a picture given inline) the first layout took
-// minutes: 20 MB, over two; 1 MB, seven seconds. While the text holds such a run
-// (longer than a long line), rows break at any character instead, which lays it
-// out some twenty times faster.
+// minutes: 20 MB, over two; 1 MB, seven seconds. Once the text holds such a run
+// (longer than a long line), loaded or pasted in, rows break at any character
+// instead, which lays it out some twenty times faster, until another text is
+// loaded.
 void CodeEditor::fitWrapTo(QStringView text, bool replacing)
 {
     if (textops::hasUnbrokenRunLongerThan(text, MarkdownHighlighter::kLongLineChars))
