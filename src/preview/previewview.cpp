@@ -468,12 +468,16 @@ void PreviewView::parkLayout()
     // Qt may have stopped it and freed its id: the layout got to the end.
     if (m_layoutParked || !hasStepTimer())
         return;
-    auto *dispatcher = QAbstractEventDispatcher::instance();
-    QObject *layout = document()->documentLayout();
-    // Re-registered under its own id, so Qt stops and frees it as ever.
-    dispatcher->unregisterTimer(m_stepTimerId);
-    dispatcher->registerTimer(m_stepTimerId, kRestingIntervalMs, Qt::VeryCoarseTimer, layout);
+    setStepInterval(kRestingIntervalMs, Qt::VeryCoarseTimer);
     m_layoutParked = true;
+}
+
+void PreviewView::setStepInterval(int ms, Qt::TimerType type)
+{
+    // Re-registered under its own id, so Qt stops and frees it as ever.
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    dispatcher->unregisterTimer(m_stepTimerId);
+    dispatcher->registerTimer(m_stepTimerId, ms, type, document()->documentLayout());
 }
 
 void PreviewView::resumeLayout()
@@ -487,10 +491,7 @@ void PreviewView::resumeLayout()
     // be someone else's by now.
     if (!hasStepTimer())
         return;
-    auto *dispatcher = QAbstractEventDispatcher::instance();
-    QObject *layout = document()->documentLayout();
-    dispatcher->unregisterTimer(m_stepTimerId);
-    dispatcher->registerTimer(m_stepTimerId, kLayoutTimerMs, Qt::CoarseTimer, layout);
+    setStepInterval(kLayoutTimerMs, Qt::CoarseTimer);
 }
 
 void PreviewView::whenLaidOutTo(int position, std::function<void()> then)

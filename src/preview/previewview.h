@@ -144,6 +144,8 @@ private:
     // Qt's step timer of the shown document is registered (running or resting).
     bool hasStepTimer() const;
     void parkLayout();
+    // Gives Qt's step timer a new interval, keeping its id.
+    void setStepInterval(int ms, Qt::TimerType type);
     // The layout goes on: the reader scrolled, something asked for a place further
     // down, or the document changed.
     void resumeLayout();

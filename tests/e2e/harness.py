@@ -192,6 +192,22 @@ def check(cond, message):
 
 
 AT_SPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# The accessibility readers run under the system's Python, which has pyatspi.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def skip(why):
+    """Ends the test as skipped (ctest's SKIP_RETURN_CODE)."""
+    print(f"skipped: {why}")
+    sys.exit(77)
+
+
+def require_accessibility():
+    """Skips the test when AT-SPI or pyatspi is missing (scripts/deps.sh test installs them)."""
+    if not os.path.exists(AT_SPI_LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
+        skip("at-spi2-core is not installed (scripts/deps.sh test)")
+    if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+        skip("python3-pyatspi is not installed (scripts/deps.sh test)")
 
 
 def start_accessibility_bus(s):

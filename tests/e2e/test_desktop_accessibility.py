@@ -10,21 +10,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import AT_SPI_LAUNCHER, Session, check, start_accessibility_bus  # noqa: E402
+from harness import SYSTEM_PYTHON, Session, check, require_accessibility, start_accessibility_bus  # noqa: E402
 
-SYSTEM_PYTHON = "/usr/bin/python3"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
-def skip(why):
-    print(f"skipped: {why}")
-    sys.exit(77)
-
-
-if not os.path.exists(AT_SPI_LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
-    skip("at-spi2-core is not installed (scripts/deps.sh test)")
-if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
-    skip("python3-pyatspi is not installed (scripts/deps.sh test)")
+require_accessibility()
 
 
 def tree(s):

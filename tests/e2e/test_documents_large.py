@@ -21,10 +21,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import AT_SPI_LAUNCHER, Session, check, start_accessibility_bus  # noqa: E402
+from harness import SYSTEM_PYTHON, Session, check, require_accessibility, start_accessibility_bus  # noqa: E402
 import preview_pixels  # noqa: E402
 
-SYSTEM_PYTHON = "/usr/bin/python3"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 RENDERING = "Rendering the document"
@@ -36,15 +35,7 @@ LONG = 300
 TAIL = 5000
 
 
-def skip(why):
-    print(f"skipped: {why}")
-    sys.exit(77)
-
-
-if not os.path.exists(AT_SPI_LAUNCHER) or not os.path.exists(SYSTEM_PYTHON):
-    skip("at-spi2-core is not installed (scripts/deps.sh test)")
-if subprocess.run([SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
-    skip("python3-pyatspi is not installed (scripts/deps.sh test)")
+require_accessibility()
 
 
 # ---- the document
@@ -260,16 +251,24 @@ def write(path, text):
         f.write(text)
 
 
-# ---- 1. A large document opened from the command line, light theme.
-with Session() as s:
+def open_document(s, name, text):
+    """Writes `text` to `name` in the session's folder and opens it from the command
+    line with a screen reader's bus up and a watcher on it, so that no bar is missed.
+    Returns the file, the watcher and the window."""
     start_accessibility_bus(s)
-    doc = os.path.join(s.tmp, "large.md")
-    write(doc, TEXT)
-    original = read(doc)
+    doc = os.path.join(s.tmp, name)
+    write(doc, text)
     watcher = Watcher(s)
     s.launch([doc])
-    wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
+    wid = s.wait_for_window(f"^Quillory - .*{re.escape(name)}$", timeout=LONG)
     s.activate(wid)
+    return doc, watcher, wid
+
+
+# ---- 1. A large document opened from the command line, light theme.
+with Session() as s:
+    doc, watcher, wid = open_document(s, "large.md", TEXT)
+    original = read(doc)
 
     # The document is installed (the title names it) and renders; a key pressed while
     # the rendering bar shows is answered before the bar goes: the find field comes to
@@ -350,17 +349,11 @@ with Session() as s:
 # ---- 2. Dark theme: the bar over a dark window; Ctrl+E, Ctrl+End and letters
 # pressed at once, while the text is still filled in, act on the whole text.
 with Session() as s:
-    start_accessibility_bus(s)
     os.makedirs(os.path.join(s.home, ".quillory"))
     with open(os.path.join(s.home, ".quillory", "quillory.json"), "w") as f:
         f.write('{"theme":"dark"}')
-    doc = os.path.join(s.tmp, "large.md")
-    write(doc, TEXT)
+    doc, watcher, _ = open_document(s, "large.md", TEXT)
     original = read(doc)
-    watcher = Watcher(s)
-    s.launch([doc])
-    wid = s.wait_for_window("^Quillory - .*large\\.md$", timeout=LONG)
-    s.activate(wid)
     watcher.wait_shown(RENDERING)
     keep_shot(s, "large-dark-rendering.png")
     s.key("ctrl+e")
@@ -374,13 +367,7 @@ with Session() as s:
 
 # ---- 3. A small document never shows the bar: opening, rendering, mode changes, edits.
 with Session() as s:
-    start_accessibility_bus(s)
-    doc = os.path.join(s.tmp, "small.md")
-    write(doc, SMALL)
-    watcher = Watcher(s)
-    s.launch([doc])
-    wid = s.wait_for_window("^Quillory - .*small\\.md$", timeout=LONG)
-    s.activate(wid)
+    doc, watcher, _ = open_document(s, "small.md", SMALL)
     wait_tree(s, lambda ns: "renders at once" in rendered(ns).get("tail", ""), "the small document was not rendered",
               tail=100)
     s.key("ctrl+e")
@@ -396,4 +383,5 @@ with Session() as s:
     s.key("ctrl+q")
     check(s.wait_exit(60) == 0, "exit code")
     watcher.stop()
+
 print("ok")

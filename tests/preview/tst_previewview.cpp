@@ -120,6 +120,17 @@ bool renderUntilRest(PreviewView &view, const QString &markdown)
     return finished.wait(60000);
 }
 
+// A view inside a shown window (so that it can be hidden and shown again on its
+// own), 600 x 400; null when the window did not come up.
+PreviewView *viewInShownWindow(QWidget &window)
+{
+    auto *view = new PreviewView(&window);
+    window.resize(700, 500);
+    view->setGeometry(0, 0, 600, 400);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? view : nullptr;
+}
+
 QString documentText(PreviewView &view)
 {
     return view.document()->toPlainText();
@@ -283,11 +294,8 @@ private slots:
         }
         markdown += u"The last words.\n"_qs;
         QWidget window;
-        auto *view = new PreviewView(&window);
-        window.resize(700, 500);
-        view->setGeometry(0, 0, 600, 400);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PreviewView *view = viewInShownWindow(window);
+        QVERIFY(view);
         QSignalSpy finished(view, &PreviewView::renderFinished);
         view->setMarkdown(markdown, std::nullopt);
         view->finishBuild();
@@ -392,11 +400,8 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             markdown += u"| a | b |\n|---:|---|\n| %1 | two |\n\nA paragraph of words.\n\n"_qs.arg(i);
         QWidget window;
-        auto *view = new PreviewView(&window);
-        window.resize(700, 500);
-        view->setGeometry(0, 0, 600, 400);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PreviewView *view = viewInShownWindow(window);
+        QVERIFY(view);
         QSignalSpy finished(view, &PreviewView::renderFinished);
         view->setMarkdown(markdown, std::nullopt);
         QVERIFY(finished.wait(120000));
