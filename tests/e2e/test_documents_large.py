@@ -7,18 +7,22 @@ bar (a progress bar named for the task) while the window keeps answering keys; t
 bar goes once the whole document is rendered, and a small document never shows it.
 In view mode the source editor holds none of the large text; Ctrl+E fills it with
 all of it, keys pressed during the fill (Ctrl+End, letters) act on the whole text,
-and Ctrl+E back shows the rendered view as it was left, without rendering again.
+and Ctrl+E back shows the rendered view as it was left, without rendering again. A
+picture given inline (a megabyte on one line) shows in both modes and is saved intact.
 
 Set QUILLORY_E2E_SHOTS to a folder to keep the screenshots taken with the bar showing."""
+import base64
 import json
 import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import threading
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import SYSTEM_PYTHON, Session, check, require_accessibility, start_accessibility_bus  # noqa: E402
@@ -246,6 +250,24 @@ TEXT = large_markdown(6_000_000)
 SMALL = "# A small note\n\nIt renders at once, with no bar.\n"
 
 
+def noise_png(side):
+    """A square PNG of random colours, stored without compression: about 3 bytes a pixel."""
+    rng = random.Random(7)
+    raw = b"".join(b"\x00" + rng.randbytes(side * 3) for _ in range(side))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 0)) + chunk(b"IEND", b"")
+
+
+AFTER_PICTURE = "The paragraph after the picture ends here."
+PICTURE = ("# Notes with a picture\n\nSome words before it, long enough to wrap across the window.\n\n"
+           "![noise](data:image/png;base64," + base64.b64encode(noise_png(512)).decode() + ")\n\n"
+           + AFTER_PICTURE + "\n")
+
+
 def write(path, text):
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write(text)
@@ -384,4 +406,23 @@ with Session() as s:
     check(s.wait_exit(60) == 0, "exit code")
     watcher.stop()
 
+# ---- 4. A picture given inline, 1 MB of base64 on one line: no place to cut an opening
+# part before it, so the view shows the document once it is built; in the editor the
+# line has no place to break a row at a word. Both show it, and an edit at the end
+# saves the picture's bytes unchanged.
+with Session() as s:
+    doc, watcher, wid = open_document(s, "picture.md", PICTURE)
+    wait_tree(s, lambda ns: AFTER_PICTURE in rendered(ns).get("tail", ""), "the document with a picture was not rendered",
+              tail=100)
+    keep_shot(s, "picture-view.png")
+    s.key("ctrl+e")
+    s.key("ctrl+End")
+    s.type("More words.")
+    s.key("ctrl+s")
+    s.wait_until(lambda: read(doc) == (PICTURE + "More words.").encode(), timeout=LONG,
+                 what="the document with a picture saved with the words typed at its end")
+    keep_shot(s, "picture-edit.png")
+    s.key("ctrl+q")
+    check(s.wait_exit(60) == 0, "exit code")
+    watcher.stop()
 print("ok")
