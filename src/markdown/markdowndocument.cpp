@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "markdown/markdowndocument.h"
 
-#include "markdown/markdownparser.h"
-
 #include <QThreadPool>
 
 #include <chrono>
@@ -28,22 +26,26 @@ MarkdownDocument::MarkdownDocument(std::vector<MarkdownNode> nodes)
     std::move(nodes.begin(), nodes.end(), std::back_inserter(m_nodes));
 }
 
-std::shared_ptr<MarkdownDocument> MarkdownDocument::parseInBackground(const QString &markdown)
+std::shared_ptr<MarkdownDocument> MarkdownDocument::parseInBackground(const QString &markdown,
+                                                                      MarkdownParser::CodeColours colours)
 {
     std::shared_ptr<MarkdownDocument> document(new MarkdownDocument);
     document->m_complete = false;
     document->m_inbox = std::make_shared<Inbox>();
-    QThreadPool::globalInstance()->start([inbox = document->m_inbox, markdown] {
+    QThreadPool::globalInstance()->start([inbox = document->m_inbox, markdown, colours] {
         const QByteArray utf8 = markdown.toUtf8();
-        MarkdownParser::parse(utf8, [&inbox](std::vector<MarkdownNode> &&finished, bool last) {
-            std::lock_guard lock(inbox->mutex);
-            if (inbox->cancelled)
-                return false;
-            std::move(finished.begin(), finished.end(), std::back_inserter(inbox->nodes));
-            inbox->ended = last;
-            inbox->changed.notify_one();
-            return true;
-        });
+        MarkdownParser::parse(
+            utf8,
+            [&inbox](std::vector<MarkdownNode> &&finished, bool last) {
+                std::lock_guard lock(inbox->mutex);
+                if (inbox->cancelled)
+                    return false;
+                std::move(finished.begin(), finished.end(), std::back_inserter(inbox->nodes));
+                inbox->ended = last;
+                inbox->changed.notify_one();
+                return true;
+            },
+            colours);
         // Ended, stopped by the reader, or refused by cmark-gfm: nothing more comes.
         std::lock_guard lock(inbox->mutex);
         inbox->ended = true;

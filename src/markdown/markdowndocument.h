@@ -2,6 +2,7 @@
 #pragma once
 
 #include "markdown/markdownnode.h"
+#include "markdown/markdownparser.h"
 
 #include <QString>
 
@@ -23,7 +24,9 @@ class MarkdownDocument
 {
 public:
     explicit MarkdownDocument(std::vector<MarkdownNode> nodes);
-    static std::shared_ptr<MarkdownDocument> parseInBackground(const QString &markdown);
+    static std::shared_ptr<MarkdownDocument>
+    parseInBackground(const QString &markdown,
+                      MarkdownParser::CodeColours colours = MarkdownParser::CodeColours::Now);
 
     // Where a long document's opening part may end so that, parsed on its own, it
     // renders as the start of the whole does: the end of the first blank line at

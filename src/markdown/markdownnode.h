@@ -125,7 +125,8 @@ private:
 // "div" with class "markdown-alert markdown-alert-<kind>" whose first child is a
 // "p" with class "markdown-alert-title" holding the title; the "code" of a fenced
 // block in a known language holds text nodes and "span" elements with a class
-// "hl-<kind>" (see CodeHighlighter) instead of one text node.
+// "hl-<kind>" (see CodeHighlighter) instead of one text node, unless the parse
+// left the colours for later (MarkdownParser::CodeColours).
 //
 // Elements nest at most MarkdownParser::kMaxDepth deep: the content of deeper
 // elements is kept, their wrapping element is dropped, so walking a tree

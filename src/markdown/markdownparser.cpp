@@ -302,8 +302,8 @@ void makeAlert(MarkdownNode &quote)
 }
 
 // What GitHub adds to a finished node: emoji for shortcodes outside code, alerts,
-// and coloured code blocks.
-void finish(MarkdownNode &node)
+// and (unless they are left to the reader) coloured code blocks.
+void finish(MarkdownNode &node, MarkdownParser::CodeColours colours)
 {
     if (node.isText()) {
         EmojiShortcodes::replace(node.text);
@@ -319,7 +319,8 @@ void finish(MarkdownNode &node)
         if (node.children.size() == 1 && node.children.front().is(QLatin1String("code"))) {
             MarkdownNode &code = node.children.front();
             const QString language = code.attribute(QStringLiteral("class")).mid(9);
-            if (!language.isEmpty() && code.children.size() == 1 && code.children.front().isText()) {
+            if (colours == MarkdownParser::CodeColours::Now && !language.isEmpty() &&
+                code.children.size() == 1 && code.children.front().isText()) {
                 std::vector<MarkdownNode> pieces =
                     CodeHighlighter::highlight(language, code.children.front().text);
                 if (!pieces.empty()) {
@@ -335,12 +336,14 @@ void finish(MarkdownNode &node)
     if (node.tag == quoteTag)
         makeAlert(node);
     for (MarkdownNode &child : node.children)
-        finish(child);
+        finish(child, colours);
 }
 
 class TreeBuilder
 {
 public:
+    explicit TreeBuilder(MarkdownParser::CodeColours colours) : m_colours(colours) {}
+
     // Hands the top-level nodes to `sink` as they are finished; false when the sink
     // stopped it.
     bool build(cmark_node *document, const MarkdownParser::Sink &sink)
@@ -380,7 +383,7 @@ public:
             root.children.push_back(std::move(section));
         }
         for (MarkdownNode &node : root.children)
-            finish(node);
+            finish(node, m_colours);
         return sink(std::move(root.children), true);
     }
 
@@ -408,7 +411,7 @@ private:
 
     // Between two top-level nodes: everything built so far is finished, except a
     // last text node, which the next raw HTML block may still extend.
-    static bool handOver(std::vector<MarkdownNode> &nodes, const MarkdownParser::Sink &sink)
+    bool handOver(std::vector<MarkdownNode> &nodes, const MarkdownParser::Sink &sink) const
     {
         const size_t finished = nodes.size() - ((!nodes.empty() && nodes.back().isText()) ? 1 : 0);
         if (finished == 0)
@@ -422,7 +425,7 @@ private:
             nodes.erase(nodes.begin(), nodes.begin() + qsizetype(finished));
         }
         for (MarkdownNode &node : batch)
-            finish(node);
+            finish(node, m_colours);
         return sink(std::move(batch), false);
     }
 
@@ -871,6 +874,7 @@ private:
 
     static constexpr qsizetype kKeptTextCapacity = 64 * 1024;
 
+    MarkdownParser::CodeColours m_colours;
     std::vector<Open> m_stack;
     QString m_text;
     std::vector<MarkdownNode> *m_textOwner = nullptr;
@@ -977,7 +981,7 @@ std::vector<MarkdownNode> MarkdownParser::parse(const QByteArray &utf8)
     return nodes;
 }
 
-void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink)
+void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink, CodeColours colours)
 {
     cmark_gfm_core_extensions_ensure_registered();
     const int options = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8;
@@ -994,7 +998,7 @@ void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink)
         sink({}, true);
         return;
     }
-    TreeBuilder builder;
+    TreeBuilder builder(colours);
     builder.build(document.get(), sink);
 }
 

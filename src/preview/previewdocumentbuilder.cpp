@@ -3,6 +3,7 @@
 
 #include "app/markuppalette.h"
 #include "editor/materialicon.h"
+#include "markdown/codehighlighter.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -615,7 +616,7 @@ void PreviewDocumentBuilder::buildAlert(const MarkdownNode &alert, const QString
 }
 
 // A code block's text, coloured piece by piece when the parser coloured it.
-void PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
+QString PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
 {
     const MarkdownNode *code = pre.children.size() == 1 ? &pre.children.front() : nullptr;
     if (!code || code->children.size() <= 1) {
@@ -623,7 +624,15 @@ void PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
         if (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
         insertText(text, m_codeBlockFormat);
-        return;
+        // One piece of text in a language that has colours: the parse left them.
+        if (!code || code->children.size() != 1 || !code->children.front().isText() ||
+            text.size() >= CodeHighlighter::kMaxLength)
+            return {};
+        QString language = code->attribute(QStringLiteral("class"));
+        if (!language.startsWith(u"language-"))
+            return {};
+        language.remove(0, 9);
+        return CodeHighlighter::knows(language) ? language : QString();
     }
     const size_t count = code->children.size();
     for (size_t i = 0; i < count; ++i) {
@@ -648,6 +657,7 @@ void PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
         }
         insertText(text, it->second);
     }
+    return {};
 }
 
 void PreviewDocumentBuilder::buildInlines(const std::vector<MarkdownNode> &nodes, const Styled &style)
@@ -880,6 +890,7 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
 {
     settlePendingItem(context);
     const int first = m_cursor.block().blockNumber() + (context.fresh ? 0 : 1);
+    QString language;
     Context inner = context;
     inner.topLevelText = false;
     inner.box = int(kind);
@@ -891,7 +902,7 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
         format.setTopMargin(kCodePaddingY);
         format.setBottomMargin(kCodePaddingY + 8);
         newBlock(context, format, m_codeBlockFormat);
-        buildCode(node);
+        language = buildCode(node);
     } else {
         inner.left = context.left + context.indent * m_document->indentWidth() + kQuotePadding;
         inner.indent = 0;
@@ -910,8 +921,12 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
         last.setBottomMargin(kQuotePadding + 8);
         m_cursor.setBlockFormat(last);
     }
-    m_boxes.push_back({first, m_cursor.block().blockNumber(), kind,
-                       context.left + context.indent * m_document->indentWidth()});
+    m_boxes.push_back({first,
+                       m_cursor.block().blockNumber(),
+                       kind,
+                       context.left + context.indent * m_document->indentWidth(),
+                       {},
+                       std::move(language)});
 }
 
 const PreviewDocumentBuilder::TableShape &PreviewDocumentBuilder::tableShape(const MarkdownNode &table)

@@ -53,6 +53,9 @@ public:
         BoxKind kind;
         qreal inset;        // left edge of the box from the left edge of the text frame
         QColor accent = {}; // an alert's bar on the left edge; invalid for none
+        // Code whose colours were left for later (MarkdownParser::CodeColours): its
+        // language, for PreviewCodeColours; empty for none.
+        QString language = {};
     };
     static constexpr qreal kCodePaddingX = 12;
     static constexpr qreal kCodePaddingY = 10;
@@ -259,7 +262,8 @@ private:
     void buildList(const MarkdownNode &list, Context &context, size_t firstItem = 0,
                    size_t endItem = SIZE_MAX);
     void buildBox(const MarkdownNode &node, BoxKind kind, Context &context);
-    void buildCode(const MarkdownNode &pre);
+    // The language the code is to be coloured in later, or an empty string.
+    QString buildCode(const MarkdownNode &pre);
     void buildAlert(const MarkdownNode &alert, const QString &kind, Context &context);
     void buildStyledParagraph(const MarkdownNode &node, Context &context);
     void buildDetails(const MarkdownNode &details, Context &context);

@@ -21,6 +21,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillory {
 
@@ -271,8 +272,11 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     m_images->setDocumentFile(documentFile);
     m_images->setMaxWidth(imageWidthLimit());
     // The tree is made on a worker thread and handed over node by node, so building
-    // starts as soon as the parser has read the text.
-    const auto nodes = MarkdownDocument::parseInBackground(markdown);
+    // starts as soon as the parser has read the text. The code of a long text is
+    // coloured as it comes to be shown (m_codeColours), not all of it by the parse.
+    const auto colours = markdown.size() > kOpeningPartMinText ? MarkdownParser::CodeColours::Later
+                                                               : MarkdownParser::CodeColours::Now;
+    const auto nodes = MarkdownDocument::parseInBackground(markdown, colours);
     // The parser reads the whole text before it hands over the first node, which
     // takes seconds for a long one: the first screen comes from its opening part,
     // parsed on its own, and the whole document follows.
@@ -299,6 +303,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
         m_shownBoxes = builder.boxes();
         m_shownFolds = builder.folds();
     }
+    m_codeColours.reset(m_shownBoxes, m_style.dark);
     showDocument(first);
     tracelog::mark("preview-first-part");
     applyFolds();
@@ -334,6 +339,7 @@ void PreviewView::showPendingDocument()
     }();
     m_shownBoxes = m_builder->boxes();
     m_shownFolds = m_builder->folds();
+    m_codeColours.reset(m_shownBoxes, m_style.dark);
     discardLater(m_builder->releaseNodes());
     m_builder.reset();
     showDocument(std::exchange(m_pending, nullptr));
@@ -689,7 +695,14 @@ void PreviewView::paintEvent(QPaintEvent *event)
         layoutOnward();
         return;
     }
-    const auto [firstBlock, lastBlock] = visibleBlocks(visible);
+    auto [firstBlock, lastBlock] = visibleBlocks(visible);
+    // Code laid out before it was coloured (by Qt's own steps, or at a jump) is
+    // coloured before it shows, and laid out again.
+    if (const auto coloured = m_codeColours.colour(document(), firstBlock, lastBlock); coloured.any) {
+        m_ownLayoutSteps = 0;
+        if (coloured.laidOut)
+            std::tie(firstBlock, lastBlock) = visibleBlocks(visible);
+    }
     {
         QPainter painter(viewport());
         paintBoxes(painter, scroll, firstBlock, lastBlock);

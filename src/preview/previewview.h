@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "preview/previewcodecolours.h"
 #include "preview/previewdocumentbuilder.h"
 #include "preview/previewstyle.h"
 
@@ -177,6 +178,7 @@ private:
     QTextDocument *m_pending = nullptr;
     std::unique_ptr<PreviewDocumentBuilder> m_builder;
     std::vector<PreviewDocumentBuilder::Box> m_shownBoxes;
+    PreviewCodeColours m_codeColours; // of the shown document
     std::vector<PreviewDocumentBuilder::Fold> m_shownFolds;
     // Folded state by fold number; it may hold more than the shown document has
     // while a large document is still being built.

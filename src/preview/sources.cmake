@@ -5,6 +5,8 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/previewstyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewdocumentbuilder.h
   ${CMAKE_CURRENT_LIST_DIR}/previewdocumentbuilder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/previewcodecolours.h
+  ${CMAKE_CURRENT_LIST_DIR}/previewcodecolours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewimages.h
   ${CMAKE_CURRENT_LIST_DIR}/previewimages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/previewlinks.h

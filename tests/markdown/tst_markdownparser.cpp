@@ -279,6 +279,30 @@ private slots:
         QCOMPARE(dump(MarkdownParser::parse(markdown)), expected);
     }
 
+    // Code left for whoever shows it to colour stays one piece of text, in a list
+    // as at the top level; everything else is as coloured code's parse makes it.
+    void codeColoursLeftForLater()
+    {
+        const QByteArray markdown = "```cpp\nint a;\n```\n\n- ```python\n  return 1\n  ```\n\n`int` *b*\n";
+        std::vector<MarkdownNode> nodes;
+        MarkdownParser::parse(
+            markdown,
+            [&](std::vector<MarkdownNode> &&finished, bool) {
+                std::move(finished.begin(), finished.end(), std::back_inserter(nodes));
+                return true;
+            },
+            MarkdownParser::CodeColours::Later);
+        QCOMPARE(dump(nodes), u"pre(code{class=language-cpp}(\"int a;\\n\")) "
+                              "ul(li(pre(code{class=language-python}(\"return 1\\n\")))) "
+                              "p(code(\"int\") \" \" em(\"b\"))"_qs);
+        QVERIFY(dump(MarkdownParser::parse(markdown)).contains(u"span{class=hl-type}(\"int\")"_qs));
+        const auto document = MarkdownDocument::parseInBackground(QString::fromUtf8(markdown),
+                                                                  MarkdownParser::CodeColours::Later);
+        document->fetch(MarkdownDocument::kWaitForever);
+        QVERIFY(document->size() > 0);
+        QCOMPARE(dumpNode(document->at(0)), u"pre(code{class=language-cpp}(\"int a;\\n\"))"_qs);
+    }
+
     // The parse on a worker thread hands over the same tree, node by node.
     void treeParsedInBackground_data() { tree_data(); }
     void treeParsedInBackground()

@@ -333,6 +333,54 @@ private slots:
         QVERIFY(view->blockRect(reached).bottom() >= bar->value());
     }
 
+    // The code of a long document is coloured as it comes to be shown, not all of
+    // it up front; the blocks around a block coloured late stay laid out (its new
+    // formats cleared its lines; the document's layout must hear of that at once).
+    void longDocumentCodeIsColouredWhenItShows()
+    {
+        QString markdown;
+        for (int i = 0; i < 4000; ++i)
+            markdown +=
+                u"## Part %1\n\nSome words of part %1.\n\n```cpp\n// note %1\nint value_%1 = %1;\n```\n\n"_qs
+                    .arg(i);
+        QWidget window;
+        PreviewView *view = viewInShownWindow(window);
+        QVERIFY(view);
+        QSignalSpy finished(view, &PreviewView::renderFinished);
+        view->setMarkdown(markdown, std::nullopt);
+        view->finishBuild();
+        QVERIFY(finished.wait(60000));
+        const QTextBlock far = blockWithText(*view, u"int value_3500 = 3500;"_qs);
+        QVERIFY(far.isValid());
+        QVERIFY(far.layout()->formats().isEmpty());
+
+        bool reached = false;
+        view->whenLaidOutTo(far.position(), [&] { reached = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(reached, 30000);
+        view->verticalScrollBar()->setValue(int(view->blockRect(far).top()) - 50);
+        QTRY_VERIFY(!far.layout()->formats().isEmpty());
+        view->viewport()->repaint();
+        QCOMPARE(far.text(), u"// note 3500\u2028int value_3500 = 3500;"_qs);
+        const auto formatAt = [&](int at) {
+            for (const auto &range : far.layout()->formats()) {
+                if (at >= range.start && at < range.start + range.length)
+                    return range.format;
+            }
+            return QTextCharFormat();
+        };
+        const int type = int(far.text().indexOf(u"int"_qs));
+        QCOMPARE(formatAt(type).foreground().color(), MarkupPalette::codeColor(u"hl-type"_qs, false));
+        QVERIFY(formatAt(0).fontItalic());
+        QVERIFY(!formatAt(type + 4).foreground().style());
+        // Everything on screen is laid out, the coloured block and those around it.
+        const QTextBlock top = view->document()->findBlock(view->cursorForPosition(QPoint(0, 0)).position());
+        for (QTextBlock block = top; block.isValid() && block.blockNumber() < top.blockNumber() + 12;
+             block = block.next())
+            QVERIFY2(block.layout()->lineCount() > 0, qPrintable(block.text()));
+        // Code the reader never came to stays as it is.
+        QVERIFY(blockWithText(*view, u"int value_3990 = 3990;"_qs).layout()->formats().isEmpty());
+    }
+
     // A long text with nowhere to cut an opening part (one paragraph of
     // megabytes) takes a while to parse: the window does not wait for that.
     void aLongTextWithNoOpeningPartIsNotWaitedFor()

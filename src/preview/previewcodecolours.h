@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "preview/previewdocumentbuilder.h"
+
+#include <QHash>
+#include <QString>
+#include <QTextCharFormat>
+
+#include <vector>
+
+class QTextDocument;
+
+namespace quillory {
+
+// Colours the code blocks of a shown document whose colours its parse left for
+// later (MarkdownParser::CodeColours::Later), each when it comes to be laid out or
+// painted: a long document holds thousands of them, and a reader sees a few. The
+// colours go on as the blocks' layouts' additional formats, so the document itself
+// (its text and formats, what find and copy see) does not change.
+class PreviewCodeColours
+{
+public:
+    // The boxes of a document just shown, in document order; none is coloured yet.
+    void reset(const std::vector<PreviewDocumentBuilder::Box> &boxes, bool dark);
+    // What colour() did: whether any block took colours (the document's layout then
+    // goes back to laying out in its smallest steps), and whether one of them was
+    // laid out already (it is laid out again).
+    struct Coloured
+    {
+        bool any = false;
+        bool laidOut = false;
+    };
+    // Colours the waiting code with a block among firstBlock..lastBlock.
+    Coloured colour(QTextDocument *doc, int firstBlock, int lastBlock);
+    // How many code blocks still wait for their colours.
+    size_t waiting() const { return m_waiting; }
+
+private:
+    struct Code
+    {
+        int firstBlock;
+        int lastBlock;
+        QString language;
+        bool coloured = false;
+    };
+    // The blocks that took colours: from the start of the first to the end of the last.
+    struct Change
+    {
+        int from = -1;
+        int to = -1;
+        bool laidOut = false;
+    };
+    void colourCode(QTextDocument *doc, const Code &code, Change &change);
+    QTextCharFormat tokenFormat(const QString &tokenClass);
+
+    std::vector<Code> m_codes; // in document order
+    size_t m_waiting = 0;
+    bool m_dark = false;
+    QHash<QString, QTextCharFormat> m_tokenFormats;
+};
+
+} // namespace quillory
