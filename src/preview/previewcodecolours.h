@@ -14,10 +14,12 @@ class QTextDocument;
 namespace quillory {
 
 // Colours the code blocks of a shown document whose colours its parse left for
-// later (MarkdownParser::CodeColours::Later), each when it comes to be laid out or
-// painted: a long document holds thousands of them, and a reader sees a few. The
-// colours go on as the blocks' layouts' additional formats, so the document itself
-// (its text and formats, what find and copy see) does not change.
+// later (MarkdownParser::CodeColours::Later), each when it is first painted: a long
+// document holds thousands of them, and a reader sees a few. The colours go on as
+// the blocks' layouts' additional formats, so the document itself (its text and
+// formats, what find and copy see) does not change. Colouring a block before it is
+// laid out saves laying it out twice, but every change sends Qt's lazy layout back
+// to its smallest steps, which made laying out ahead of the reader slow.
 class PreviewCodeColours
 {
 public:

@@ -696,8 +696,9 @@ void PreviewView::paintEvent(QPaintEvent *event)
         return;
     }
     auto [firstBlock, lastBlock] = visibleBlocks(visible);
-    // Code laid out before it was coloured (by Qt's own steps, or at a jump) is
-    // coloured before it shows, and laid out again.
+    // The code of a long document gets its colours when it is first painted, and
+    // is laid out again with them. Qt's layout then goes back to its smallest
+    // steps; its own steps grow them again.
     if (const auto coloured = m_codeColours.colour(document(), firstBlock, lastBlock); coloured.any) {
         m_ownLayoutSteps = 0;
         if (coloured.laidOut)
