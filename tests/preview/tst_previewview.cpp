@@ -131,6 +131,19 @@ PreviewView *viewInShownWindow(QWidget &window)
     return QTest::qWaitForWindowExposed(&window) ? view : nullptr;
 }
 
+// A view in a shown window (viewInShownWindow) with `markdown` rendered until its
+// layout rests; null when the window did not come up or the render did not end.
+PreviewView *renderedInShownWindow(QWidget &window, const QString &markdown)
+{
+    PreviewView *view = viewInShownWindow(window);
+    if (!view)
+        return nullptr;
+    QSignalSpy finished(view, &PreviewView::renderFinished);
+    view->setMarkdown(markdown, std::nullopt);
+    view->finishBuild();
+    return finished.wait(60000) ? view : nullptr;
+}
+
 QString documentText(PreviewView &view)
 {
     return view.document()->toPlainText();
@@ -344,12 +357,8 @@ private slots:
                 u"## Part %1\n\nSome words of part %1.\n\n```cpp\n// note %1\nint value_%1 = %1;\n```\n\n"_qs
                     .arg(i);
         QWidget window;
-        PreviewView *view = viewInShownWindow(window);
+        PreviewView *view = renderedInShownWindow(window, markdown);
         QVERIFY(view);
-        QSignalSpy finished(view, &PreviewView::renderFinished);
-        view->setMarkdown(markdown, std::nullopt);
-        view->finishBuild();
-        QVERIFY(finished.wait(60000));
         const QTextBlock far = blockWithText(*view, u"int value_3500 = 3500;"_qs);
         QVERIFY(far.isValid());
         QVERIFY(far.layout()->formats().isEmpty());
