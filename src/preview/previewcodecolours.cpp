@@ -58,6 +58,11 @@ void PreviewCodeColours::colourCode(QTextDocument *doc, const Code &code, Change
     QString text;
     for (QTextBlock block = doc->findBlockByNumber(code.firstBlock);
          block.isValid() && block.blockNumber() <= code.lastBlock; block = block.next()) {
+        // Blocks a picture's stand-in added later move the code down: then it is
+        // not coloured at all rather than something else coloured as code.
+        if (block.blockFormat().intProperty(PreviewDocumentBuilder::kBoxKindProperty) !=
+            int(PreviewDocumentBuilder::BoxKind::Code))
+            return;
         if (!blocks.empty())
             text += QLatin1Char('\n');
         text += block.text();
