@@ -703,6 +703,9 @@ void PreviewView::paintEvent(QPaintEvent *event)
         m_ownLayoutSteps = 0;
         if (coloured.laidOut)
             std::tie(firstBlock, lastBlock) = visibleBlocks(visible);
+        // This paint may cover only a strip (after a scroll); the rest of a block
+        // coloured now was painted without its colours.
+        viewport()->update();
     }
     {
         QPainter painter(viewport());
