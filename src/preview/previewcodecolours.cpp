@@ -25,6 +25,16 @@ void PreviewCodeColours::reset(const std::vector<PreviewDocumentBuilder::Box> &b
     m_dark = dark;
 }
 
+void PreviewCodeColours::blocksAdded(int block, int count)
+{
+    for (Code &code : m_codes) {
+        if (code.firstBlock > block)
+            code.firstBlock += count;
+        if (code.lastBlock > block)
+            code.lastBlock += count;
+    }
+}
+
 PreviewCodeColours::Coloured PreviewCodeColours::colour(QTextDocument *doc, int firstBlock, int lastBlock)
 {
     if (m_waiting == 0)
@@ -58,8 +68,7 @@ void PreviewCodeColours::colourCode(QTextDocument *doc, const Code &code, Change
     QString text;
     for (QTextBlock block = doc->findBlockByNumber(code.firstBlock);
          block.isValid() && block.blockNumber() <= code.lastBlock; block = block.next()) {
-        // Blocks a picture's stand-in added later move the code down: then it is
-        // not coloured at all rather than something else coloured as code.
+        // Never something else coloured as code, should the numbers be off.
         if (block.blockFormat().intProperty(PreviewDocumentBuilder::kBoxKindProperty) !=
             int(PreviewDocumentBuilder::BoxKind::Code))
             return;

@@ -35,6 +35,8 @@ public:
     };
     // Colours the waiting code with a block among firstBlock..lastBlock.
     Coloured colour(QTextDocument *doc, int firstBlock, int lastBlock);
+    // `count` blocks were added after block number `block` (a picture's stand-in).
+    void blocksAdded(int block, int count);
     // How many code blocks still wait for their colours.
     size_t waiting() const { return m_waiting; }
 

@@ -616,6 +616,29 @@ void PreviewDocumentBuilder::buildAlert(const MarkdownNode &alert, const QString
 }
 
 // A code block's text, coloured piece by piece when the parser coloured it.
+void PreviewDocumentBuilder::blocksAdded(int block, int count)
+{
+    blocksAdded(m_boxes, m_folds, block, count);
+}
+
+void PreviewDocumentBuilder::blocksAdded(std::vector<Box> &boxes, std::vector<Fold> &folds, int block,
+                                         int count)
+{
+    const auto shift = [block, count](int &number) {
+        if (number > block)
+            number += count;
+    };
+    for (Box &box : boxes) {
+        shift(box.firstBlock);
+        shift(box.lastBlock);
+    }
+    for (Fold &fold : folds) {
+        shift(fold.summaryBlock);
+        shift(fold.firstBlock);
+        shift(fold.lastBlock);
+    }
+}
+
 QString PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
 {
     const MarkdownNode *code = pre.children.size() == 1 ? &pre.children.front() : nullptr;

@@ -137,6 +137,10 @@ public:
     PreviewDocumentBuilder(QTextDocument *document, PreviewStyle style);
 
     void setImageHandler(ImageHandler handler) { m_imageHandler = std::move(handler); }
+    // `count` blocks were added after block number `block` behind the builder's
+    // back (a picture's stand-in): the boxes and folds below it move down.
+    void blocksAdded(int block, int count);
+    static void blocksAdded(std::vector<Box> &boxes, std::vector<Fold> &folds, int block, int count);
 
     using Nodes = std::shared_ptr<MarkdownDocument>;
 

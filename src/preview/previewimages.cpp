@@ -591,6 +591,8 @@ void PreviewImages::placeArrived()
         if (cursor.isNull() || cursor.selectedText() != QString(QChar::ObjectReplacementCharacter) ||
             cursor.charFormat().toImageFormat().name() != kPendingPrefix + key)
             continue;
+        const int block = cursor.blockNumber();
+        const int blocksBefore = cursor.document()->blockCount();
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         if (image.isNull())
@@ -599,6 +601,8 @@ void PreviewImages::placeArrived()
             insertLoaded(cursor, key, image, format);
         cursor.endEditBlock();
         changed = true;
+        if (const int added = cursor.document()->blockCount() - blocksBefore; added > 0)
+            emit blocksAdded(cursor.document(), block, added);
     }
     if (changed)
         emit imagesChanged();

@@ -121,6 +121,9 @@ public:
 signals:
     // An image arrived or failed; the document changed.
     void imagesChanged();
+    // A picture that failed got its stand-in on rows of its own: `count` blocks were
+    // added to `doc` after block number `block` (the blocks below it moved down).
+    void blocksAdded(QTextDocument *doc, int block, int count);
 
 private:
     // A picture that arrived earlier (decoded aside or fetched): shown, or the

@@ -112,6 +112,15 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     m_freeTimer.setSingleShot(true);
     m_freeTimer.setInterval(10);
     connect(&m_freeTimer, &QTimer::timeout, this, &PreviewView::freeSome);
+    // Boxes, folds and code are kept by block number.
+    connect(m_images, &PreviewImages::blocksAdded, this, [this](QTextDocument *doc, int block, int count) {
+        if (doc == document()) {
+            PreviewDocumentBuilder::blocksAdded(m_shownBoxes, m_shownFolds, block, count);
+            m_codeColours.blocksAdded(block, count);
+        } else if (m_builder && doc == m_pending) {
+            m_builder->blocksAdded(block, count);
+        }
+    });
     m_discardThread.setObjectName(QStringLiteral("preview-discard"));
     m_discardThread.start(QThread::LowPriority);
     showDocument(newDocument());

@@ -56,6 +56,8 @@ public:
     // The selection as a reader would copy it; none without a selection.
     std::optional<QString> selectionText() const;
 
+    // The boxes painted behind the shown document's code blocks and quotes.
+    const std::vector<PreviewDocumentBuilder::Box> &shownBoxes() const { return m_shownBoxes; }
     // Boxes of a character range of a block, one per line fragment, in document
     // coordinates.
     QList<QRectF> rangeRects(const QTextBlock &block, int start, int end) const;

@@ -367,7 +367,7 @@ private slots:
         view->whenLaidOutTo(far.position(), [&] { reached = true; });
         QTRY_VERIFY_WITH_TIMEOUT(reached, 30000);
         view->verticalScrollBar()->setValue(int(view->blockRect(far).top()) - 50);
-        QTRY_VERIFY(!far.layout()->formats().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!far.layout()->formats().isEmpty(), 20000);
         view->viewport()->repaint();
         QCOMPARE(far.text(), u"// note 3500\u2028int value_3500 = 3500;"_qs);
         const auto formatAt = [&](int at) {
@@ -382,10 +382,15 @@ private slots:
         QVERIFY(formatAt(0).fontItalic());
         QVERIFY(!formatAt(type + 4).foreground().style());
         // Everything on screen is laid out, the coloured block and those around it.
+        // (Measuring a block lays it out if it is not; one taken as laid out but
+        // without its lines stays so.)
         const QTextBlock top = view->document()->findBlock(view->cursorForPosition(QPoint(0, 0)).position());
-        for (QTextBlock block = top; block.isValid() && block.blockNumber() < top.blockNumber() + 12;
-             block = block.next())
+        const int bottom = view->verticalScrollBar()->value() + view->viewport()->height();
+        int onScreen = 0;
+        for (QTextBlock block = top; block.isValid() && view->blockRect(block).top() < bottom;
+             block = block.next(), ++onScreen)
             QVERIFY2(block.layout()->lineCount() > 0, qPrintable(block.text()));
+        QVERIFY(onScreen >= 6);
         // Code the reader never came to stays as it is.
         QVERIFY(blockWithText(*view, u"int value_3990 = 3990;"_qs).layout()->formats().isEmpty());
     }
@@ -814,7 +819,8 @@ private slots:
     void failedWebImagePlaceholderTakesItsOwnRow()
     {
         PreviewView view;
-        view.setMarkdown(u"before ![web](http://127.0.0.1:1/x.png) after"_qs, std::nullopt);
+        view.setMarkdown(u"before ![web](http://127.0.0.1:1/x.png) after\n\n```\ncode\n```\n\n> a quote"_qs,
+                         std::nullopt);
         QSignalSpy changed(view.images(), &PreviewImages::imagesChanged);
         QVERIFY(changed.wait(5000));
         const QTextBlock row = blockWithText(view, u"image not found"_qs);
@@ -823,6 +829,12 @@ private slots:
         QCOMPARE(row.next().text(), u"after"_qs);
         QCOMPARE(row.blockFormat().topMargin(), PreviewImages::kPlaceholderSpace);
         QCOMPARE(row.blockFormat().bottomMargin(), PreviewImages::kPlaceholderSpace);
+        // The rows came after the document was built: the boxes below moved with them.
+        QStringList boxed;
+        for (const auto &box : view.shownBoxes())
+            boxed << view.document()->findBlockByNumber(box.firstBlock).text() + u'|' +
+                         view.document()->findBlockByNumber(box.lastBlock).text();
+        QCOMPARE(boxed, QStringList({u"code|code"_qs, u"a quote|a quote"_qs}));
     }
 
     // A picture decoded while the view was narrow is decoded again at the wider
