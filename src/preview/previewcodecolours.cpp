@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewcodecolours.h"
 
-#include "app/markuppalette.h"
 #include "markdown/codehighlighter.h"
 
 #include <QTextBlock>
@@ -129,13 +128,7 @@ QTextCharFormat PreviewCodeColours::tokenFormat(const QString &tokenClass)
     auto known = m_tokenFormats.constFind(tokenClass);
     if (known != m_tokenFormats.constEnd())
         return *known;
-    QTextCharFormat format;
-    if (const QColor color = MarkupPalette::codeColor(tokenClass, m_dark); color.isValid())
-        format.setForeground(color);
-    if (tokenClass == u"hl-comment")
-        format.setFontItalic(true);
-    m_tokenFormats.insert(tokenClass, format);
-    return format;
+    return *m_tokenFormats.insert(tokenClass, PreviewDocumentBuilder::codeTokenFormat(tokenClass, m_dark));
 }
 
 } // namespace quillory

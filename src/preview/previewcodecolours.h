@@ -37,8 +37,6 @@ public:
     Coloured colour(QTextDocument *doc, int firstBlock, int lastBlock);
     // `count` blocks were added after block number `block` (a picture's stand-in).
     void blocksAdded(int block, int count);
-    // How many code blocks still wait for their colours.
-    size_t waiting() const { return m_waiting; }
 
 private:
     struct Code

@@ -615,7 +615,6 @@ void PreviewDocumentBuilder::buildAlert(const MarkdownNode &alert, const QString
                        context.left + context.indent * m_document->indentWidth(), color});
 }
 
-// A code block's text, coloured piece by piece when the parser coloured it.
 void PreviewDocumentBuilder::blocksAdded(int block, int count)
 {
     blocksAdded(m_boxes, m_folds, block, count);
@@ -639,6 +638,17 @@ void PreviewDocumentBuilder::blocksAdded(std::vector<Box> &boxes, std::vector<Fo
     }
 }
 
+QTextCharFormat PreviewDocumentBuilder::codeTokenFormat(const QString &tokenClass, bool dark)
+{
+    QTextCharFormat format;
+    if (const QColor color = MarkupPalette::codeColor(tokenClass, dark); color.isValid())
+        format.setForeground(color);
+    if (tokenClass == u"hl-comment")
+        format.setFontItalic(true);
+    return format;
+}
+
+// A code block's text, coloured piece by piece when the parser coloured it.
 QString PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
 {
     const MarkdownNode *code = pre.children.size() == 1 ? &pre.children.front() : nullptr;
@@ -671,11 +681,7 @@ QString PreviewDocumentBuilder::buildCode(const MarkdownNode &pre)
         auto it = m_tokenFormats.find(tokenClass);
         if (it == m_tokenFormats.end()) {
             QTextCharFormat format = m_codeBlockFormat;
-            const QColor color = MarkupPalette::codeColor(tokenClass, m_style.dark);
-            if (color.isValid())
-                format.setForeground(color);
-            if (tokenClass == u"hl-comment")
-                format.setFontItalic(true);
+            format.merge(codeTokenFormat(tokenClass, m_style.dark));
             it = m_tokenFormats.emplace(tokenClass, format).first;
         }
         insertText(text, it->second);

@@ -141,6 +141,8 @@ public:
     // back (a picture's stand-in): the boxes and folds below it move down.
     void blocksAdded(int block, int count);
     static void blocksAdded(std::vector<Box> &boxes, std::vector<Fold> &folds, int block, int count);
+    // What a coloured code token ("hl-keyword", ...) adds to the code's own format.
+    static QTextCharFormat codeTokenFormat(const QString &tokenClass, bool dark);
 
     using Nodes = std::shared_ptr<MarkdownDocument>;
 

@@ -8,7 +8,8 @@ bar goes once the whole document is rendered, and a small document never shows i
 In view mode the source editor holds none of the large text; Ctrl+E fills it with
 all of it, keys pressed during the fill (Ctrl+End, letters) act on the whole text,
 and Ctrl+E back shows the rendered view as it was left, without rendering again. A
-picture given inline (a megabyte on one line) shows in both modes and is saved intact.
+picture given inline (a megabyte on one line) shows in both modes and is saved intact,
+and code far down a long document shows in colour once the reader gets there.
 
 Set QUILLORY_E2E_SHOTS to a folder to keep the screenshots taken with the bar showing."""
 import base64
@@ -422,6 +423,26 @@ with Session() as s:
     s.wait_until(lambda: read(doc) == (PICTURE + "More words.").encode(), timeout=LONG,
                  what="the document with a picture saved with the words typed at its end")
     keep_shot(s, "picture-edit.png")
+    s.key("ctrl+q")
+    check(s.wait_exit(60) == 0, "exit code")
+    watcher.stop()
+
+# ---- 5. Code far down a long document is coloured when the reader gets there (the
+# parse of a long text leaves the colours to the view): after a jump halfway down,
+# the place shows its code in colour.
+CODE = "".join(f"## Part {i}\n\nSome words of part {i}.\n\n```cpp\n// note {i}\nint value_{i} = {i};\n```\n\n"
+               for i in range(5000))
+TYPE_COLOUR = (0x95, 0x38, 0x00)  # "int", the light theme's colour of a type
+with Session() as s:
+    doc, watcher, wid = open_document(s, "code.md", CODE)
+    wait_tree(s, lambda ns: not bars(ns) and "value_" in rendered(ns).get("tail", ""),
+              "the long document of code was not rendered", tail=100)
+    r = subprocess.run([SYSTEM_PYTHON, READER, "quillory", "--scroll", "0.5"], env=s.env, capture_output=True,
+                       text=True, timeout=LONG)
+    check(r.returncode == 0, f"no scroll bar to move ({r.returncode}): {r.stderr[-1000:]}")
+    s.wait_until(lambda: len(preview_pixels.find(document_pixels(s, wid, keep_shot(s, "code-jumped.png")),
+                                                 TYPE_COLOUR, tolerance=12)) > 20,
+                 timeout=LONG, what="the code halfway down is never shown in colour")
     s.key("ctrl+q")
     check(s.wait_exit(60) == 0, "exit code")
     watcher.stop()
