@@ -18,7 +18,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -121,6 +126,63 @@ void tuneMemoryAllocator()
 #endif
 }
 
+namespace {
+
+constexpr char kTunables[] = "GLIBC_TUNABLES";
+constexpr char kHugePagesTunable[] = "glibc.malloc.hugetlb=1";
+// Set across the re-start to what GLIBC_TUNABLES held before ("-" for nothing), so
+// the programs the app starts see the user's own environment.
+constexpr char kTunablesBefore[] = "QUILLORY_TUNABLES_BEFORE";
+
+bool hugePagesOnlyWhenAsked()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    std::getline(mode, line);
+    return line.find("[madvise]") != std::string::npos;
+}
+
+} // namespace
+
+void preferHugePages(char **argv)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    if (const char *before = std::getenv(kTunablesBefore)) {
+        // This is the re-started process: the allocator has read its setting.
+        if (std::strcmp(before, "-") == 0)
+            unsetenv(kTunables);
+        else
+            setenv(kTunables, before, 1);
+        unsetenv(kTunablesBefore);
+        return;
+    }
+    const char *tunables = std::getenv(kTunables);
+    if ((tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) || std::getenv("QUILLORY_SMALL_PAGES")
+        || !hugePagesOnlyWhenAsked())
+        return;
+    const std::string before = tunables ? tunables : "-";
+    const std::string wanted = tunables && *tunables ? std::string(tunables) + ':' + kHugePagesTunable
+                                                     : std::string(kHugePagesTunable);
+    setenv(kTunablesBefore, before.c_str(), 1);
+    setenv(kTunables, wanted.c_str(), 1);
+    // The program's own file by its name, so the process keeps its name too.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        execv(self, argv);
+    }
+    // Could not start again: go on with small pages.
+    unsetenv(kTunablesBefore);
+    if (before == "-")
+        unsetenv(kTunables);
+    else
+        setenv(kTunables, before.c_str(), 1);
+#else
+    (void)argv;
+#endif
+}
+
 void initResources()
 {
     initAssetResources();
@@ -151,6 +213,7 @@ int runApplication(int argc, char **argv)
         return PdfExport::run(words);
     }
 
+    preferHugePages(argv);
     tuneMemoryAllocator();
     tracelog::mark("main");
     // 1-2. The toolkit's binding to the platform and the window manager.

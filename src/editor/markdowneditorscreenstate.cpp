@@ -306,7 +306,10 @@ void MarkdownEditorScreenState::toggleMode()
         // The preview shows the latest text at once, not after the pause.
         m_sourcePane->cancelPreviewCopy();
         const QString text = editorText();
-        setMarkdownText(QString(text.constData(), text.size()));
+        // The preview keeps a copy of its own; an unchanged text needs none (a copy
+        // of a 10 MB document is 20 MB more at the moment memory peaks).
+        if (text != m_markdownText)
+            setMarkdownText(QString(text.constData(), text.size()));
     }
     refreshChrome();
     emit previewModeChanged(m_isPreviewMode);

@@ -15,10 +15,29 @@ with Session() as s:
     check(r.returncode == 0 and r.stdout.startswith("quillory "), f"--version: {r}")
 
     # No settings: 1024 x 576, title "Quillory".
+    # Where the system gives huge pages only on request, the app starts itself again
+    # asking for them: the same process, under its own name, with the user's own
+    # allocator settings kept.
+    s.env["GLIBC_TUNABLES"] = "glibc.malloc.tcache_count=7"
     s.launch()
     wid = s.wait_for_window("^Quillory$")
     check(s.title(wid) == "Quillory", "title")
     check(s.geometry(wid) == (1024, 576), f"default size, got {s.geometry(wid)}")
+    pid = int(s.xdo("getwindowpid", wid).strip())
+    check(pid == s.app.pid, f"window of process {pid}, started {s.app.pid}")
+    with open(f"/proc/{pid}/comm") as f:
+        check(f.read().strip() == "quillory", "process name")
+    with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+        on_request = "[madvise]" in f.read()
+    # What the process was started with the second time (the loader may have
+    # rewritten the settings' own variable in place): the user's settings, kept to be
+    # put back for the programs the app starts.
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        environ = f.read().split(b"\0")
+    kept = [v for v in environ if v.startswith(b"QUILLORY_TUNABLES_BEFORE=")]
+    check(kept == ([b"QUILLORY_TUNABLES_BEFORE=glibc.malloc.tcache_count=7"] if on_request else []),
+          f"started again: {kept}")
+    del s.env["GLIBC_TUNABLES"]
     s.app.kill()
     s.app.wait()
 
