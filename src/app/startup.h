@@ -15,8 +15,9 @@ void tuneMemoryAllocator();
 // On a system that gives huge memory pages only to memory that asks for them,
 // starts the program again (same process, same arguments) with the allocator
 // asking for them. A large document's tree and view are hundreds of megabytes
-// walked in no particular order: with 4 KB pages, faulting them in and missing
-// the address cache was a fifth of a 10 MB document's processor time.
+// walked in no particular order: with 2 MB pages instead of 4 KB ones, a 10 MB
+// document takes about 7 % less processor time (fewer page faults, fewer misses of
+// the processor's address cache). Starting again costs about 30 ms.
 void preferHugePages(char **argv);
 
 // Makes the embedded fonts and icon available as ":/assets/...".
