@@ -168,7 +168,7 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
         }
         cursor.insertText(QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo).toString());
         if (end - m_loadedUpTo > MarkdownHighlighter::kLongLineChars)
-            keepLongLineAnalysis(int(m_loadedUpTo), int(end));
+            readyLongLines(int(m_loadedUpTo), int(end));
         m_loadedUpTo = end;
     }
     if (m_loadedUpTo < m_pendingText.size()) {
@@ -211,16 +211,15 @@ void CodeEditor::insertFromMimeData(const QMimeData *source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-// Qt frees a line's analysis (scripts, line breaks, glyphs) after each layout and
-// paint, and makes it again for the next, going through the whole line each time.
-// A long line keeps it from before its first layout (the highlighter sees to lines
-// that grow long later).
-void CodeEditor::keepLongLineAnalysis(int from, int to)
+// A long line is readied for its first layout as it arrives (see
+// MarkdownHighlighter::fitLongLine; the highlighter sees to lines that grow long
+// later).
+void CodeEditor::readyLongLines(int from, int to)
 {
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         if (MarkdownHighlighter::isLongLine(block))
-            block.layout()->setCacheEnabled(true);
+            MarkdownHighlighter::fitLongLine(block, QStringView(m_pendingText).mid(block.position(), block.length() - 1));
     }
 }
 

@@ -73,7 +73,7 @@ private:
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
     void fitWrapTo(QStringView text, bool replacing);
-    void keepLongLineAnalysis(int from, int to);
+    void readyLongLines(int from, int to);
     void scheduleLoadSlice();
     void loadSlice();
     void loadSliceWithin(qint64 budgetNs);

@@ -2,9 +2,11 @@
 #include "editor/markdownhighlighter.h"
 
 #include "app/tracelog.h"
+#include "editor/textops.h"
 #include "editor/turnbudget.h"
 
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <limits>
@@ -202,13 +204,8 @@ void MarkdownHighlighter::runSlice(qint64 budgetNs)
             const int state = longLineState(block);
             QTextBlock b = block;
             b.setUserState(state);
-            // Qt frees a line's analysis (scripts, line breaks, glyphs) after each
-            // layout and paint and makes it again for the next: each blink of the
-            // caret went through the whole of a long line. A long line keeps it.
-            block.layout()->setCacheEnabled(true);
-            if (!block.layout()->formats().isEmpty()) {
+            if (fitLongLine(block, block.text())) {
                 m_applying = true;
-                block.layout()->clearFormats();
                 doc->markContentsDirty(block.position(), block.length());
                 m_applying = false;
             }
@@ -282,6 +279,25 @@ void MarkdownHighlighter::highlightBlock(const QString &text)
 bool MarkdownHighlighter::isLongLine(const QTextBlock &block)
 {
     return block.isValid() && block.length() > kLongLineChars + 1;
+}
+
+bool MarkdownHighlighter::fitLongLine(QTextBlock block, QStringView text)
+{
+    QTextLayout *layout = block.layout();
+    // Qt frees a line's analysis (scripts, line breaks, glyphs) after each layout and
+    // paint and makes it again for the next: each blink of the caret went through
+    // the whole of a long line. A long line keeps it.
+    layout->setCacheEnabled(true);
+    QList<QTextLayout::FormatRange> wanted;
+    if (!textops::needsShaping(text)) {
+        QTextCharFormat unshaped;
+        unshaped.setFontStyleStrategy(QFont::PreferNoShaping);
+        wanted.append({0, int(text.size()), unshaped});
+    }
+    if (layout->formats() == wanted)
+        return false;
+    layout->setFormats(wanted);
+    return true;
 }
 
 // The state after a long line, from its first characters only (the document is

@@ -57,6 +57,12 @@ public:
     // followed, from its start.
     static constexpr int kLongLineChars = 20'000;
     static bool isLongLine(const QTextBlock &block);
+    // Readies a long line, `text` being its text, for Qt's layout before its first
+    // one: the line keeps its analysis across paints, and when nothing in it needs
+    // shaping (textops::needsShaping), its characters are set one glyph each, which
+    // lays a line of megabytes out in about half the time. True when its formats
+    // changed.
+    static bool fitLongLine(QTextBlock block, QStringView text);
 
     // Time budget of one slice.
     static constexpr qint64 kSliceBudgetNs = 4'000'000;

@@ -39,6 +39,13 @@ qint64 countLineFeeds(QStringView text);
 // a tab or a line feed.
 bool hasUnbrokenRunLongerThan(QStringView text, qsizetype limit);
 
+// False when every character of the text can be set as one glyph of its own, with
+// no shaping: Latin, Greek and Cyrillic letters (precomposed), punctuation and
+// symbols, kana, CJK ideographs, Hangul syllables, and single emoji. True as soon as
+// anything else comes: combining marks, scripts whose letters join or reorder,
+// joiners, variation selectors, skin tones, flags.
+bool needsShaping(QStringView text);
+
 // Splits text given to the editor into lines at CR LF, a lone CR and LF.
 QStringList splitLines(QStringView text);
 // Normalises line breaks to single line feeds (the same as joining splitLines()).

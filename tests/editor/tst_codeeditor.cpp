@@ -14,6 +14,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The colour the highlighter gave the unit at `column` of a line.
+// The line is set one glyph per character, not shaped: one format over all of it
+// that says so, and nothing else (no colours).
+bool isUnshaped(const QTextBlock &block)
+{
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    return formats.size() == 1 && formats[0].start == 0 && formats[0].length == block.length() - 1 &&
+           formats[0].format.fontStyleStrategy() == QFont::PreferNoShaping &&
+           formats[0].format.properties().size() == 1;
+}
+
 QColor colorAt(const QTextBlock &block, int column)
 {
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
@@ -93,29 +103,39 @@ private slots:
 
     // A line of megabytes is not coloured and not laid out by the colouring, but
     // the state it leaves (a fence opened or not) carries on to the lines after it.
+    // Unless a character in it needs shaping, it is laid out unshaped.
     void longLinesKeepTheStateOfTheLinesAfterThem_data()
     {
         QTest::addColumn<QString>("longLine");
         QTest::addColumn<QString>("before");
         QTest::addColumn<bool>("codeAfter"); // the line after the long one is inside a fence
+        QTest::addColumn<bool>("unshaped");
         const QString words = QString(u"word "_s).repeated(MarkdownHighlighter::kLongLineChars / 4);
-        QTest::newRow("plain") << words << QString() << false;
-        QTest::newRow("opens a fence") << u"```"_s + words << QString() << true;
-        QTest::newRow("inside a fence") << words << u"~~~\n"_s << true;
-        QTest::newRow("emphasis and links") << QString(u"*a* [b](c) "_s).repeated(2500) << QString() << false;
+        QTest::newRow("plain") << words << QString() << false << true;
+        QTest::newRow("opens a fence") << u"```"_s + words << QString() << true << true;
+        QTest::newRow("inside a fence") << words << u"~~~\n"_s << true << true;
+        QTest::newRow("emphasis and links") << QString(u"*a* [b](c) "_s).repeated(2500) << QString() << false
+                                            << true;
+        QTest::newRow("Greek, Cyrillic, kana, emoji")
+            << QString(u"λόγος слово テスト 😀 "_s).repeated(2000) << QString() << false << true;
+        QTest::newRow("Arabic at the end") << words + u"كلمة"_s << QString() << false << false;
+        QTest::newRow("a combining accent") << u"e\u0301 "_s + words << QString() << false << false;
     }
     void longLinesKeepTheStateOfTheLinesAfterThem()
     {
         QFETCH(QString, longLine);
         QFETCH(QString, before);
         QFETCH(bool, codeAfter);
+        QFETCH(bool, unshaped);
         // Far from both ends, so nothing the editor shows lays it out.
         const QString filler = u"text\n"_s.repeated(300);
         load(filler + before + longLine + u"\n# after\n"_s + filler);
         const int longAt = 300 + int(before.count(u'\n'));
         const QTextBlock longBlock = line(longAt);
         QCOMPARE(longBlock.text(), longLine);
-        QVERIFY(longBlock.layout()->formats().isEmpty());
+        QCOMPARE(isUnshaped(longBlock), unshaped);
+        if (!unshaped)
+            QVERIFY(longBlock.layout()->formats().isEmpty());
         QCOMPARE(longBlock.layout()->lineCount(), 0);
         // Its analysis is kept across paints (the caret's blink repaints it).
         QVERIFY(longBlock.layout()->cacheEnabled());
@@ -128,7 +148,7 @@ private slots:
         QTextCursor top(m_editor->document());
         top.insertText(u"```\n"_s);
         m_editor->highlighter()->finishNow();
-        QVERIFY(line(longAt + 1).layout()->formats().isEmpty());
+        QCOMPARE(isUnshaped(line(longAt + 1)), unshaped);
         QCOMPARE(line(longAt + 1).layout()->lineCount(), 0);
         QCOMPARE(colorAt(line(longAt + 2), 2), p.string);
     }
@@ -147,6 +167,7 @@ private slots:
         m_editor->finishLoading(); // not coloured yet
         QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
         QVERIFY(line(2).layout()->cacheEnabled());
+        QVERIFY(isUnshaped(line(2)));
         QVERIFY(!line(0).layout()->cacheEnabled());
 
         // A new text without one breaks at words again; pasting one in does not.
@@ -159,6 +180,13 @@ private slots:
         m_editor->paste();
         QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
         QVERIFY(m_editor->document()->toPlainText().endsWith(picture));
+        // The line that grew long is readied by the colouring; typing a letter
+        // that needs shaping into it brings shaping back.
+        m_editor->highlighter()->finishNow();
+        QVERIFY(isUnshaped(line(0)));
+        end.insertText(u"ش"_s);
+        m_editor->highlighter()->finishNow();
+        QVERIFY(line(0).layout()->formats().isEmpty());
     }
 
     void inlineTokens()

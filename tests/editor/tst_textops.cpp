@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace quillory;
+using namespace Qt::StringLiterals;
 
 class TstTextOps : public QObject
 {
@@ -15,6 +16,8 @@ private slots:
     void countLineFeeds();
     void unbrokenRuns_data();
     void unbrokenRuns();
+    void needsShaping_data();
+    void needsShaping();
     void splitLines_data();
     void splitLines();
     void positions_data();
@@ -105,6 +108,33 @@ void TstTextOps::unbrokenRuns()
     QFETCH(QString, text);
     QFETCH(bool, found);
     QCOMPARE(textops::hasUnbrokenRunLongerThan(text, 5), found);
+}
+
+void TstTextOps::needsShaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("needed");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("ASCII and Latin-1") << u"Façade, naïve — “quoted” 5 € ±"_s << false;
+    QTest::newRow("Greek, Cyrillic") << u"λόγος слово"_s << false;
+    QTest::newRow("kana, ideographs, Hangul") << u"テスト ひらがな 日本語 한국어"_s << false;
+    QTest::newRow("a single emoji") << u"ok 😀 🚀"_s << false;
+    QTest::newRow("a combining accent") << u"e\u0301"_s << true;
+    QTest::newRow("Arabic") << u"abc كلمة"_s << true;
+    QTest::newRow("Devanagari") << u"हिंदी"_s << true;
+    QTest::newRow("Hebrew") << u"שלום"_s << true;
+    QTest::newRow("a joiner") << u"👩\u200D💻"_s << true;
+    QTest::newRow("a skin tone") << u"👍🏽"_s << true;
+    QTest::newRow("a flag") << u"🇫🇷"_s << true;
+    QTest::newRow("a variation selector") << u"❤\uFE0F"_s << true;
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD83D)) << true;
+}
+
+void TstTextOps::needsShaping()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, needed);
+    QCOMPARE(textops::needsShaping(text), needed);
 }
 
 void TstTextOps::splitLines_data()
