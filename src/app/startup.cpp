@@ -126,6 +126,12 @@ void tuneMemoryAllocator()
 #endif
 }
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// (The address sanitizer brings its own allocator.)
+#define QUILLORY_HUGE_PAGES 1
+#endif
+
+#ifdef QUILLORY_HUGE_PAGES
 namespace {
 
 constexpr char kTunables[] = "GLIBC_TUNABLES";
@@ -143,10 +149,11 @@ bool hugePagesOnlyWhenAsked()
 }
 
 } // namespace
+#endif
 
 void preferHugePages(char **argv)
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#ifdef QUILLORY_HUGE_PAGES
     if (const char *before = std::getenv(kTunablesBefore)) {
         // This is the re-started process: the allocator has read its setting.
         if (std::strcmp(before, "-") == 0)
