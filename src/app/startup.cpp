@@ -164,8 +164,8 @@ void preferHugePages(char **argv)
         return;
     }
     const char *tunables = std::getenv(kTunables);
-    if ((tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) || std::getenv("QUILLORY_SMALL_PAGES")
-        || !hugePagesOnlyWhenAsked())
+    if ((tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) || std::getenv("QUILLORY_SMALL_PAGES") ||
+        !hugePagesOnlyWhenAsked())
         return;
     const std::string before = tunables ? tunables : "-";
     const std::string wanted = tunables && *tunables ? std::string(tunables) + ':' + kHugePagesTunable

@@ -219,7 +219,8 @@ void CodeEditor::readyLongLines(int from, int to)
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         if (MarkdownHighlighter::isLongLine(block))
-            MarkdownHighlighter::fitLongLine(block, QStringView(m_pendingText).mid(block.position(), block.length() - 1));
+            MarkdownHighlighter::fitLongLine(
+                block, QStringView(m_pendingText).mid(block.position(), block.length() - 1));
     }
 }
 

@@ -114,8 +114,8 @@ private slots:
         QTest::newRow("plain") << words << QString() << false << true;
         QTest::newRow("opens a fence") << u"```"_s + words << QString() << true << true;
         QTest::newRow("inside a fence") << words << u"~~~\n"_s << true << true;
-        QTest::newRow("emphasis and links") << QString(u"*a* [b](c) "_s).repeated(2500) << QString() << false
-                                            << true;
+        QTest::newRow("emphasis and links")
+            << QString(u"*a* [b](c) "_s).repeated(2500) << QString() << false << true;
         QTest::newRow("Greek, Cyrillic, kana, emoji")
             << QString(u"λόγος слово テスト 😀 "_s).repeated(2000) << QString() << false << true;
         QTest::newRow("Arabic at the end") << words + u"كلمة"_s << QString() << false << false;
