@@ -158,6 +158,8 @@ public:
     bool buildSome(int budgetMs);
     void buildAll();
     bool isDone() const;
+    // Everything is built and the build's edit is closed: buildSome() returned true.
+    bool isFinished() const { return !m_editOpen && isDone(); }
     // For a document nobody looks at until it is whole: the build is one edit, so Qt
     // scans the document's frames (tables) once at the end instead of after every
     // slice, which grows slow on long documents. Set before start().

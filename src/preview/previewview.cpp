@@ -609,10 +609,14 @@ void PreviewView::buildSlice()
 {
     if (!isBuilding())
         return;
-    if (m_builder->buildSome(kSliceMs)) {
+    // The last step of a long document's build (closing its one edit, when Qt goes
+    // over the whole document) takes most of a turn: the document is shown on the
+    // next one.
+    if (m_builder->isFinished()) {
         showPendingDocument();
         return;
     }
+    m_builder->buildSome(kSliceMs);
     m_sliceTimer.start();
 }
 
@@ -621,7 +625,8 @@ void PreviewView::finishBuild()
     if (!isBuilding())
         return;
     m_sliceTimer.stop();
-    m_builder->buildAll();
+    if (!m_builder->isFinished())
+        m_builder->buildAll();
     showPendingDocument();
 }
 
