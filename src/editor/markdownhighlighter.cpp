@@ -288,15 +288,19 @@ bool MarkdownHighlighter::fitLongLine(QTextBlock block, QStringView text)
     // paint and makes it again for the next: each blink of the caret went through
     // the whole of a long line. A long line keeps it.
     layout->setCacheEnabled(true);
-    QList<QTextLayout::FormatRange> wanted;
-    if (!textops::needsShaping(text)) {
-        QTextCharFormat unshaped;
-        unshaped.setFontStyleStrategy(QFont::PreferNoShaping);
-        wanted.append({0, int(text.size()), unshaped});
-    }
-    if (layout->formats() == wanted)
+    QTextCharFormat unshaped;
+    unshaped.setFontStyleStrategy(QFont::PreferNoShaping);
+    const bool wanted = !textops::needsShaping(text);
+    const QList<QTextLayout::FormatRange> formats = layout->formats();
+    // After an edit the range may end short of the line; the rest is shaped, which
+    // looks the same. Setting it again would lay the whole line out once more.
+    const bool unshapedNow = formats.size() == 1 && formats[0].start == 0 && formats[0].format == unshaped;
+    if (wanted == unshapedNow && (wanted || formats.isEmpty()))
         return false;
-    layout->setFormats(wanted);
+    if (wanted)
+        layout->setFormats({{0, int(text.size()), unshaped}});
+    else
+        layout->clearFormats();
     return true;
 }
 
