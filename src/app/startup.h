@@ -17,7 +17,7 @@ void tuneMemoryAllocator();
 // asking for them. A large document's tree and view are hundreds of megabytes
 // walked in no particular order: with 2 MB pages instead of 4 KB ones, a 10 MB
 // document takes about 7 % less processor time (fewer page faults, fewer misses of
-// the processor's address cache). Starting again costs about 30 ms.
+// the processor's address cache). Starting again costs about 40 ms.
 void preferHugePages(char **argv);
 
 // Makes the embedded fonts and icon available as ":/assets/...".

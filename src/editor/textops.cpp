@@ -95,24 +95,25 @@ namespace {
 
 // Code points that need no shaping, first to last.
 constexpr std::pair<char32_t, char32_t> kUnshapedRanges[] = {
-    {0x0000, 0x02FF},                     // Latin, with its modifier letters
-    {0x0370, 0x0482},                     // Greek and Cyrillic, before the Cyrillic combining marks
-    {0x048A, 0x052F},                     // the rest of Cyrillic
-    {0x1E00, 0x1FFF},                     // Latin and Greek precomposed with their accents
-    {0x2010, 0x205F},                     // dashes, quotes, bullets (not the joiners and marks before)
-    {0x2070, 0x20CF},                     // super- and subscripts, currency signs
-    {0x2100, 0x2BFF},                     // letterlike symbols, arrows, mathematics, shapes, dingbats
-    {0x3000, 0x3029},                     // CJK punctuation, before its tone marks
-    {0x3030, 0x303F},   {0x3041, 0x3096}, // hiragana, before the combining sound marks
-    {0x30A0, 0x30FF},                     // katakana
-    {0x4E00, 0x9FFF},                     // CJK ideographs
-    {0xAC00, 0xD7A3},                     // Hangul syllables
-    {0xFF01, 0xFF60},                     // full-width forms
-    {0x1D400, 0x1D7FF},                   // mathematical letters
-    {0x1F300, 0x1F3FA},                   // pictographs, before the skin tones
-    {0x1F400, 0x1F64F},                   // more of them and the faces
-    {0x1F680, 0x1F6FF},                   // transport and map symbols
-    {0x1F900, 0x1F9FF},                   // supplemental pictographs
+    {0x0000, 0x02FF},   // Latin, with its modifier letters
+    {0x0370, 0x0482},   // Greek and Cyrillic, before the Cyrillic combining marks
+    {0x048A, 0x052F},   // the rest of Cyrillic
+    {0x1E00, 0x1FFF},   // Latin and Greek precomposed with their accents
+    {0x2010, 0x205F},   // dashes, quotes, bullets (not the joiners and marks before)
+    {0x2070, 0x20CF},   // super- and subscripts, currency signs
+    {0x2100, 0x2BFF},   // letterlike symbols, arrows, mathematics, shapes, dingbats
+    {0x3000, 0x3029},   // CJK punctuation, before its tone marks
+    {0x3030, 0x303F},   // and after them
+    {0x3041, 0x3096},   // hiragana, before the combining sound marks
+    {0x30A0, 0x30FF},   // katakana
+    {0x4E00, 0x9FFF},   // CJK ideographs
+    {0xAC00, 0xD7A3},   // Hangul syllables
+    {0xFF01, 0xFF60},   // full-width forms
+    {0x1D400, 0x1D7FF}, // mathematical letters
+    {0x1F300, 0x1F3FA}, // pictographs, before the skin tones
+    {0x1F400, 0x1F64F}, // more of them and the faces
+    {0x1F680, 0x1F6FF}, // transport and map symbols
+    {0x1F900, 0x1F9FF}, // supplemental pictographs
 };
 
 bool isUnshaped(char32_t c)
