@@ -4,6 +4,7 @@
 #include "app/appwindow.h"
 #include "app/markdowneditorapp.h"
 #include "app/themeservice.h"
+#include "app/threadheap.h"
 #include "app/tracelog.h"
 #include "app/windowsizememory.h"
 #include "editor/markdowneditorscreenstate.h"
@@ -161,11 +162,16 @@ void preferHugePages(char **argv)
         else
             setenv(kTunables, before, 1);
         unsetenv(kTunablesBefore);
+        threadheap::setHugePagesWanted(true);
         return;
     }
     const char *tunables = std::getenv(kTunables);
-    if ((tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) || std::getenv("QUILLORY_SMALL_PAGES") ||
-        !hugePagesOnlyWhenAsked())
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) {
+        // The user's own choice stands, for the worker threads' heaps too.
+        threadheap::setHugePagesWanted(std::strstr(tunables, kHugePagesTunable) != nullptr);
+        return;
+    }
+    if (std::getenv("QUILLORY_SMALL_PAGES") || !hugePagesOnlyWhenAsked())
         return;
     const std::string before = tunables ? tunables : "-";
     const std::string wanted = tunables && *tunables ? std::string(tunables) + ':' + kHugePagesTunable

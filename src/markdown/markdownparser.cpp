@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "markdown/markdownparser.h"
 
+#include "app/threadheap.h"
 #include "markdown/codehighlighter.h"
 #include "markdown/emojishortcodes.h"
 #include "markdown/htmlfragment.h"
@@ -12,6 +13,8 @@
 #include <cmark-gfm.h>
 #include <cmark-gfm/node.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -22,6 +25,38 @@ namespace quillory {
 namespace {
 
 const char *const kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
+
+// cmark-gfm's own allocator, with one addition: the parse makes millions of small
+// blocks, and the heap they come from is asked for huge pages (threadheap).
+[[noreturn]] void outOfMemory()
+{
+    std::fputs("quillory: out of memory while parsing\n", stderr);
+    std::abort();
+}
+
+constexpr size_t kSmallBlock = 64 * 1024; // well below the size glibc maps on its own
+
+void *parseCalloc(size_t count, size_t size)
+{
+    void *block = std::calloc(count, size);
+    if (!block)
+        outOfMemory();
+    if (size < kSmallBlock && count < kSmallBlock / (size ? size : 1))
+        threadheap::adviseHeapOf(block);
+    return block;
+}
+
+void *parseRealloc(void *old, size_t size)
+{
+    void *block = std::realloc(old, size);
+    if (!block)
+        outOfMemory();
+    if (size < kSmallBlock)
+        threadheap::adviseHeapOf(block);
+    return block;
+}
+
+cmark_mem kParseMemory = {parseCalloc, parseRealloc, std::free};
 
 struct ParserDeleter
 {
@@ -985,7 +1020,7 @@ void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink, CodeColours
 {
     cmark_gfm_core_extensions_ensure_registered();
     const int options = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8;
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(options));
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new_with_mem(options, &kParseMemory));
     for (const char *name : kExtensions) {
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);

@@ -4,3 +4,4 @@ quillory_add_test(tst_windowsizememory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_win
 quillory_add_test(tst_dynamicscheme SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dynamicscheme.cpp)
 quillory_add_test(tst_themetransition SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themetransition.cpp WIDGETS)
 quillory_add_test(tst_appwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appwindow.cpp WIDGETS)
+quillory_add_test(tst_threadheap SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_threadheap.cpp)
