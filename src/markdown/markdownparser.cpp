@@ -2,6 +2,7 @@
 #include "markdown/markdownparser.h"
 
 #include "app/threadheap.h"
+#include "markdown/autolinks.h"
 #include "markdown/codehighlighter.h"
 #include "markdown/emojishortcodes.h"
 #include "markdown/htmlfragment.h"
@@ -24,7 +25,8 @@ namespace quillory {
 
 namespace {
 
-const char *const kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
+// GitHub's "autolink" is done by autolinks.h, in less time.
+const char *const kExtensions[] = {"table", "strikethrough", "tasklist"};
 
 // cmark-gfm's own allocator, with one addition: the parse makes millions of small
 // blocks, and the heap they come from is asked for huge pages (threadheap).
@@ -662,13 +664,13 @@ private:
                 appendLeaf(checkbox(m_pendingCheckbox == 1));
                 m_pendingCheckbox = -1;
             }
-            takeInlineHtml(node, iter);
+            takeInlines(node, iter);
             return;
         case CMARK_NODE_HEADING: {
             static const char *const headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
             const int level = qBound(1, cmark_node_get_heading_level(node), 6);
             openElement(node, element(headings[level - 1]));
-            takeInlineHtml(node, iter);
+            takeInlines(node, iter);
             return;
         }
         case CMARK_NODE_THEMATIC_BREAK:
@@ -797,7 +799,7 @@ private:
             }
             ++m_cellIndex;
             openElement(node, std::move(cell));
-            takeInlineHtml(node, iter);
+            takeInlines(node, iter);
             return;
         }
         if (isType(node, "strikethrough")) {
@@ -810,6 +812,14 @@ private:
         } else {
             appendUtf8(literalOf(node));
         }
+    }
+
+    // The inline content of a paragraph, heading or table cell: bare addresses in
+    // it become links first.
+    void takeInlines(cmark_node *node, cmark_iter *iter)
+    {
+        autolinks::linkBareAddresses(node);
+        takeInlineHtml(node, iter);
     }
 
     // Inline content holding HTML is parsed as one piece of HTML (a tag may open in
@@ -1025,6 +1035,7 @@ void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink, CodeColours
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
+    cmark_parser_attach_syntax_extension(parser.get(), autolinks::schemeExtension());
     const QByteArray text = defuseAmplifiedTables(utf8);
     cmark_parser_feed(parser.get(), text.constData(), size_t(text.size()));
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));

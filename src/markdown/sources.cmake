@@ -7,6 +7,8 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdowndocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownparser.h
   ${CMAKE_CURRENT_LIST_DIR}/markdownparser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autolinks.h
+  ${CMAKE_CURRENT_LIST_DIR}/autolinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/htmlfragment.h
   ${CMAKE_CURRENT_LIST_DIR}/htmlfragment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codehighlighter.h

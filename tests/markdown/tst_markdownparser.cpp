@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 
 using namespace quillory;
 using namespace Qt::StringLiterals;
@@ -53,6 +57,94 @@ std::vector<MarkdownNode> parsedInBackground(const QString &markdown)
     for (auto &node : document->takeNodes())
         nodes.push_back(std::move(node));
     return nodes;
+}
+
+// Whether a link is shaped as an address linked where it stands: its text is its
+// address (one with a scheme), perhaps without "http://" or "mailto:".
+bool isBareAddress(const QString &href, const QString &text)
+{
+    static const QRegularExpression scheme(u"^(https?://|ftp://|mailto:|xmpp:)"_qs,
+                                           QRegularExpression::CaseInsensitiveOption);
+    return scheme.match(href).hasMatch() &&
+           (href == text || href == "http://"_L1 + text || href == "mailto:"_L1 + text);
+}
+
+// The addresses of a tree's links that are shaped so, in order.
+void collectBareAddresses(const std::vector<MarkdownNode> &nodes, QStringList &hrefs)
+{
+    for (const MarkdownNode &node : nodes) {
+        if (node.is("a"_L1) && isBareAddress(node.attribute(u"href"_qs), node.textContent()))
+            hrefs << node.attribute(u"href"_qs);
+        collectBareAddresses(node.children, hrefs);
+    }
+}
+
+QStringList bareAddresses(const QByteArray &markdown)
+{
+    QStringList found;
+    collectBareAddresses(MarkdownParser::parse(markdown), found);
+    return found;
+}
+
+// The same, as cmark-gfm's own "autolink" extension links them: what the parser's
+// own linking of bare addresses is checked against.
+QStringList referenceBareAddresses(const QByteArray &markdown)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser *parser = cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8);
+    for (const char *name : {"table", "strikethrough", "tasklist", "autolink"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, markdown.constData(), size_t(markdown.size()));
+    cmark_node *document = cmark_parser_finish(parser);
+    QStringList found;
+    cmark_iter *iter = cmark_iter_new(document);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        if (cmark_node_get_type(node) == CMARK_NODE_IMAGE) {
+            cmark_iter_reset(iter, node, CMARK_EVENT_EXIT); // a description is only "alt"
+        } else if (cmark_node_get_type(node) == CMARK_NODE_LINK) {
+            QString text;
+            for (cmark_node *child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+                if (cmark_node_get_type(child) == CMARK_NODE_TEXT)
+                    text += QString::fromUtf8(cmark_node_get_literal(child));
+            }
+            const QString href = QString::fromUtf8(cmark_node_get_url(node));
+            if (isBareAddress(href, text))
+                found << href;
+        }
+    }
+    cmark_iter_free(iter);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return found;
+}
+
+// The Markdown of every example in a file of the GitHub-flavoured spec.
+QList<QByteArray> specExamples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> examples;
+    const QByteArray fence = QByteArray(32, '`');
+    QByteArray current;
+    bool inExample = false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(fence + " example")) {
+            inExample = true;
+            current.clear();
+        } else if (inExample && line == ".") {
+            current.replace("\u2192", "\t");
+            examples << current;
+            inExample = false;
+        } else if (inExample) {
+            current += line + '\n';
+        }
+    }
+    return examples;
 }
 
 int maxDepth(const std::vector<MarkdownNode> &nodes, int depth = 0)
@@ -118,6 +210,15 @@ private slots:
             << u"see www.example.com and a@b.org"_qs
             << u"p(\"see \" a{href=http://www.example.com}(\"www.example.com\") \" and \" "
                "a{href=mailto:a@b.org}(\"a@b.org\"))"_qs;
+        // Where cmark-gfm's own extension differs, for the better: the address as
+        // its entity reads, and a link kept inside "_" emphasis that a later "~"
+        // mark made it lose.
+        QTest::newRow("autolink with entity")
+            << u"www.example.com/a?b=c&amp;d"_qs
+            << u"p(a{href=http://www.example.com/a?b=c&d}(\"www.example.com/a?b=c&d\"))"_qs;
+        QTest::newRow("autolink in emphasis before strike-through")
+            << u"_www.example.com_ ~b~"_qs
+            << u"p(em(a{href=http://www.example.com}(\"www.example.com\")) \" \" del(\"b\"))"_qs;
         QTest::newRow("fenced code")
             << u"```cpp x\nint a;\n```"_qs
             << u"pre(code{class=language-cpp}(span{class=hl-type}(\"int\") \" a;\\n\"))"_qs;
@@ -437,6 +538,58 @@ private slots:
         for (const auto &node : nodes)
             all += node.isText() ? node.text : node.textContent();
         QVERIFY(all.contains(QString::fromUtf8(mustContain)));
+    }
+
+    // Bare addresses are linked as cmark-gfm's "autolink" extension links them.
+    void bareAddressesLinked_data()
+    {
+        QTest::addColumn<QByteArray>("markdown");
+        const QString data = QString::fromLocal8Bit(qgetenv("QUILLORY_TEST_DATA"));
+        int number = 0;
+        for (const QString &file : {u"/testdata/gfm/spec.txt"_qs, u"/testdata/gfm/extensions.txt"_qs,
+                                    u"/testdata/gfm/regression.txt"_qs}) {
+            const auto examples = specExamples(data + file);
+            QVERIFY(!examples.isEmpty());
+            for (const QByteArray &example : examples)
+                QTest::addRow("%s %d", qPrintable(file.section(u'/', -1)), ++number) << example;
+        }
+        const QDir fuzz(data + u"/markdown/fuzz-corpus"_qs);
+        for (const QString &name : fuzz.entryList(QDir::Files)) {
+            QFile file(fuzz.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::addRow("%s", qPrintable(name)) << file.readAll();
+        }
+        const char *const cases[] = {
+            "see www.example.com, http://a.org/x_(y) and https://b.org/~me/~you.",
+            "*www.example.com* (www.example.com) x_www.example.com _www.example.com_",
+            "~www.example.com~ ~~www.example.com~~ www.example.com~",
+            "awww.example.com wwww.example.com www.example www.ex_am.ple.com www.a_b.example.com",
+            "[not a link www.example.com and [www.example.com] then www.example.com",
+            "[a [b](c) www.example.com] www.example.com ![x www.example.com](y.png) www.example.com",
+            "`code`www.example.com <b>x</b>www.example.com **b**www.example.com x  \nwww.example.com",
+            "www.example.com/&hl; www.example.com/x&hl;y; www.example.com/a;b; www.example.com/x&y",
+            "http://example.com/<b> https://example.com/a'b\" ftp://example.com/x.",
+            "HTTP://EXAMPLE.COM xhttp://example.com mhttp://a.b http:// http://- http://_a.b http://a_b.c.d",
+            "a@b.co a.b-c+d@e.f.gh a@b a@b. a@b.c- a@b.c_ a@b@c.d @a.b a@.b a@b.c.",
+            "mailto:a@b.co xmpp:a@b.co/res/x mailto:a@b xmpp:a@b.co/ amailto:a@b.co mailto:mailto:a@b.co",
+            "a@b.co,c@d.co;e@f.co (g@h.co) a@b.co) x@y.zz@w.co",
+            "www.example.com/a@b.co and https://x.org/a@b.co and a@b.co/www.x.com",
+            "| www.example.com | a@b.co |\n|---|---|\n| (https://x.org) | *www.y.com* |",
+            "# www.example.com a@b.co\n\nSetext www.x.com\n---",
+            "> - www.example.com\n>   a@b.co[^1]\n\n[^1]: see www.x.com and c@d.co",
+            "<span>www.example.com</span> a@b.co <i>c@d.co</i> https://x.org<br>www.y.com",
+            "[www.example.com](https://z.org) [a@b.co][r] <https://x.org> <a@b.co>\n\n[r]: /u",
+            "www.\u00e9xample.com https://\u00e9x.org www.ex\u00e9.com caf\u00e9@b.co a@b\u00e9.co",
+            "x:www.example.com \\\\www.example.com \\\\*www.example.com",
+        };
+        for (const char *markdown : cases)
+            QTest::addRow("%s", markdown) << QByteArray(markdown);
+    }
+
+    void bareAddressesLinked()
+    {
+        QFETCH(QByteArray, markdown);
+        QCOMPARE(bareAddresses(markdown), referenceBareAddresses(markdown));
     }
 
     void fuzzFixturesParse()
