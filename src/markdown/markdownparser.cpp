@@ -1029,7 +1029,10 @@ std::vector<MarkdownNode> MarkdownParser::parse(const QByteArray &utf8)
 void MarkdownParser::parse(const QByteArray &utf8, const Sink &sink, CodeColours colours)
 {
     cmark_gfm_core_extensions_ensure_registered();
-    const int options = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8;
+    // With footnotes on, cmark-gfm walks the whole finished tree twice looking for
+    // them: a text with no "[^" has none.
+    const int footnotes = utf8.contains("[^") ? CMARK_OPT_FOOTNOTES : 0;
+    const int options = footnotes | CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8;
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new_with_mem(options, &kParseMemory));
     for (const char *name : kExtensions) {
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
