@@ -192,6 +192,7 @@ void PreviewDocumentBuilder::start(Nodes nodes)
     m_document->clear();
     m_document->setUndoRedoEnabled(false);
     m_cursor = QTextCursor(m_document);
+    m_blockStartBound = 0;
     m_root = Context{};
     m_root.fresh = true;
     m_cursor.setBlockCharFormat(baseCharFormat());
@@ -703,6 +704,7 @@ void PreviewDocumentBuilder::endInlines()
     // The placeholder ends its paragraph: its row takes the paragraph's space below.
     const qreal below = block.blockFormat().bottomMargin();
     m_cursor.deletePreviousChar();
+    m_blockStartBound = 0;
     QTextBlockFormat row = m_cursor.blockFormat();
     row.setBottomMargin(row.bottomMargin() + below);
     m_cursor.setBlockFormat(row);
@@ -712,7 +714,7 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
 {
     if (text.isEmpty())
         return;
-    if (m_cursor.atBlockStart() && text.front().isSpace() &&
+    if (text.front().isSpace() && m_cursor.atBlockStart() &&
         m_cursor.blockFormat().hasProperty(kPlaceholderRestProperty)) {
         // The rest of a paragraph after an image placeholder's row starts a line.
         QStringView rest(text);
@@ -734,8 +736,12 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
         lines.replace(QLatin1Char('\n'), kLineSeparator);
         lines.replace(QLatin1Char('\r'), QString());
     }
-    const qsizetype inBlock = m_cursor.position() - m_cursor.block().position();
-    if (inBlock + lines.size() <= kMaxBlockChars || m_wholeRows) {
+    if (m_wholeRows || m_cursor.position() - m_blockStartBound + lines.size() <= kMaxBlockChars) {
+        m_cursor.insertText(lines, format);
+        return;
+    }
+    m_blockStartBound = m_cursor.block().position();
+    if (m_cursor.position() - m_blockStartBound + lines.size() <= kMaxBlockChars) {
         m_cursor.insertText(lines, format);
         return;
     }
@@ -1079,6 +1085,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
             if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) || c >= columns)
                 continue;
             m_cursor.setPosition(textTable->cellAt(r, c++).firstPosition());
+            m_blockStartBound = 0;
             const QString align = cell.attribute(QStringLiteral("align"));
             if (align == u"center" || align == u"right") {
                 QTextBlockFormat blockFormat;
@@ -1148,6 +1155,7 @@ void PreviewDocumentBuilder::buildTableRows(const TableShape &shape, Context &co
 void PreviewDocumentBuilder::leaveTable(QTextTable *table, Context &context)
 {
     m_cursor.setPosition(table->lastPosition() + 1);
+    m_blockStartBound = 0;
     makeSpacer();
     context.fresh = true;
 }

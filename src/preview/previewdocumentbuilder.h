@@ -293,6 +293,11 @@ private:
     PreviewStyle m_style;
     ImageHandler m_imageHandler;
     QTextCursor m_cursor;
+    // A position at or before the start of the cursor's block: the cursor's offset
+    // in its block is at most its distance from here, which is all most text needs
+    // to know (asking the document for the block costs two searches of its map).
+    // 0 after the cursor went back or a block was joined to the one before.
+    int m_blockStartBound = 0;
     Nodes m_nodes;
     std::vector<Step> m_steps;
     size_t m_next = 0;

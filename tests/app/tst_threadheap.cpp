@@ -79,7 +79,7 @@ private slots:
     {
         threadheap::setHugePagesWanted(true);
         onWorker([] {
-            void *block = std::malloc(100);
+            void *block = std::calloc(1, 100);
             const auto base = reinterpret_cast<std::uintptr_t>(block) & ~(threadheap::kHeapSize - 1);
             const Mapping before = mappingOf(block);
             // The allocator's shape: only the start of the heap is open.
@@ -102,7 +102,7 @@ private slots:
     void nothingChangesUnlessHugePagesAreWanted()
     {
         onWorker([] {
-            void *block = std::malloc(100);
+            void *block = std::calloc(1, 100);
             const Mapping before = mappingOf(block);
             threadheap::adviseHeapOf(block);
             const Mapping after = mappingOf(block);
@@ -116,7 +116,7 @@ private slots:
     {
         threadheap::setHugePagesWanted(true);
         // The main heap (which may grow meanwhile), and this program's own code.
-        void *mainBlock = std::malloc(100);
+        void *mainBlock = std::calloc(1, 100);
         const void *code = reinterpret_cast<const void *>(&mappingOf);
         for (const void *address : {static_cast<const void *>(mainBlock), code}) {
             const Mapping before = mappingOf(address);
