@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,12 +121,10 @@ private:
     QTextDocument *newDocument();
     void showDocument(QTextDocument *doc);
     void showPendingDocument();
-    // Large documents are freed on another thread and trees here in small steps:
-    // freeing them takes long.
+    // Large documents and trees are freed on other threads: freeing them takes long.
     void discardBuild();
     void discardDocument(QTextDocument *doc);
     void discardLater(PreviewDocumentBuilder::Nodes nodes);
-    void freeSome();
     PreviewDocumentBuilder makeBuilder(QTextDocument *doc);
     void buildSlice();
     void restoreScroll();
@@ -187,8 +184,6 @@ private:
     std::vector<bool> m_folded;
     std::optional<QString> m_foldsFile;
     QThread m_discardThread;
-    std::deque<MarkdownNode> m_freeLater;
-    QTimer m_freeTimer;
     PreviewImages *m_images = nullptr;
     HighlightLayer *m_highlightLayer = nullptr;
     QList<QRectF> m_highlightRects;
