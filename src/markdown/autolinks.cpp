@@ -48,13 +48,21 @@ bool isHostChar(Bytes text)
     return !cmark_utf8proc_is_space(c) && !cmark_utf8proc_is_punctuation(c);
 }
 
-// How far the host name at the start of `text` goes, 0 when it is not one: an
+// The host name at the start of `text`: how far it goes (0 when it is not one: an
 // underscore is allowed only before the last two labels, and unless `allowShort`
-// there must be a dot.
-size_t hostLength(Bytes text, bool allowShort)
+// there must be a dot), and the dot before its last two labels (0 when none).
+struct Host
 {
+    size_t length = 0;
+    size_t secondLastDot = 0;
+};
+
+Host readHost(Bytes text, bool allowShort)
+{
+    Host host;
     size_t at = 1;
     size_t dots = 0;
+    size_t lastDot = 0;
     size_t underscoresBefore = 0; // in the label before the last dot
     size_t underscores = 0;       // in the label after it
     for (; text.size() > 1 && at < text.size() - 1; ++at) {
@@ -64,13 +72,15 @@ size_t hostLength(Bytes text, bool allowShort)
             underscoresBefore = underscores;
             underscores = 0;
             ++dots;
+            host.secondLastDot = lastDot;
+            lastDot = at;
         } else if (!isHostChar(text.substr(at)) && text[at] != '-') {
             break;
         }
     }
-    if (underscoresBefore > 0 || underscores > 0)
-        return 0;
-    return allowShort || dots > 0 ? at : 0;
+    if (underscoresBefore == 0 && underscores == 0 && (allowShort || dots > 0))
+        host.length = at;
+    return host;
 }
 
 // Where a link that could run to `end` really ends: not past a '<', and without
@@ -81,6 +91,13 @@ size_t trimmedEnd(Bytes text, size_t end)
 {
     if (const size_t angle = text.substr(0, end).find('<'); angle != Bytes::npos)
         end = angle;
+    // Counted once: trimming takes off closing parentheses only, one at a time.
+    size_t opening = 0;
+    size_t closing = 0;
+    for (size_t i = 0; i < end; ++i) {
+        opening += text[i] == '(';
+        closing += text[i] == ')';
+    }
     while (end > 0) {
         const char last = text[end - 1];
         if (std::strchr("?!.,:*_~'\"", last)) {
@@ -91,14 +108,9 @@ size_t trimmedEnd(Bytes text, size_t end)
                 --name;
             end = end >= 2 && name < end - 2 && text[name] == '&' ? name : end - 1;
         } else if (last == ')') {
-            size_t opening = 0;
-            size_t closing = 0;
-            for (size_t i = 0; i < end; ++i) {
-                opening += text[i] == '(';
-                closing += text[i] == ')';
-            }
             if (closing <= opening)
                 break;
+            --closing;
             --end;
         } else {
             break;
@@ -157,7 +169,7 @@ cmark_node *matchScheme(cmark_syntax_extension *, cmark_parser *, cmark_node *pa
     if (!known)
         return nullptr;
     size_t end = 3; // past "://"
-    const size_t host = hostLength(rest.substr(end), true);
+    const size_t host = readHost(rest.substr(end), true).length;
     if (host == 0)
         return nullptr;
     end += host;
@@ -231,14 +243,17 @@ void findMailAddresses(Bytes text, size_t base, std::vector<Found> &found)
             const char c = rest[end];
             if (isAlnum(c))
                 continue;
-            if (c == '@')
-                ++ats;
-            else if (c == '.' && end + 1 < rest.size() && isAlnum(rest[end + 1]))
+            if (c == '@') {
+                // A second '@' rules the address out: no need to read on.
+                if (++ats > 1)
+                    break;
+            } else if (c == '.' && end + 1 < rest.size() && isAlnum(rest[end + 1])) {
                 ++dots;
-            else if (c == '/' && xmpp)
+            } else if (c == '/' && xmpp) {
                 continue;
-            else if (c != '-' && c != '_')
+            } else if (c != '-' && c != '_') {
                 break;
+            }
         }
         if (back > 0 && end >= 2 && ats == 1 && dots > 0 &&
             (isAlpha(rest[end - 1]) || rest[end - 1] == '.')) {
@@ -267,6 +282,10 @@ std::vector<Found> findLinks(Bytes text, bool wwwAtStart, int &brackets)
 {
     std::vector<Found> found;
     size_t gap = 0; // where the text since the last "www." link starts
+    // A "www." whose name failed for the underscores in its last two labels: any later
+    // "www." in the same name fails alike, unless it starts among those labels. They
+    // are not read again (a long run of "_www.a_b" took quadratic time).
+    size_t failsBefore = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '[') {
@@ -280,10 +299,16 @@ std::vector<Found> findLinks(Bytes text, bool wwwAtStart, int &brackets)
         if (c != 'w' || brackets > 0 || !(i == 0 ? wwwAtStart : opensWww(text[i - 1])) ||
             text.substr(i, 4) != "www.")
             continue;
-        const Bytes rest = text.substr(i);
-        size_t end = hostLength(rest, false);
-        if (end == 0)
+        if (i + 3 < failsBefore)
             continue;
+        const Bytes rest = text.substr(i);
+        const Host host = readHost(rest, false);
+        if (host.length == 0) {
+            if (host.secondLastDot > 0)
+                failsBefore = i + host.secondLastDot;
+            continue;
+        }
+        size_t end = host.length;
         while (end < rest.size() && !isSpace(rest[end]))
             ++end;
         end = trimmedEnd(rest, end);

@@ -581,6 +581,8 @@ private slots:
             "[www.example.com](https://z.org) [a@b.co][r] <https://x.org> <a@b.co>\n\n[r]: /u",
             "www.\u00e9xample.com https://\u00e9x.org www.ex\u00e9.com caf\u00e9@b.co a@b\u00e9.co",
             "x:www.example.com \\\\www.example.com \\\\*www.example.com",
+            "x_www.a_b_www.a_b_www.c.d_www.e _www.a_b.c_www.d.e www.a.b_c_www.d.e",
+            "www.a.com))) (www.b.com(x))) www.c.com/(a)b) a@b@c.de a@b.c@d.ef x@y.zz",
         };
         for (const char *markdown : cases)
             QTest::addRow("%s", markdown) << QByteArray(markdown);
