@@ -736,12 +736,12 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
         lines.replace(QLatin1Char('\n'), kLineSeparator);
         lines.replace(QLatin1Char('\r'), QString());
     }
-    if (m_wholeRows || m_cursor.position() - m_blockStartBound + lines.size() <= kMaxBlockChars) {
-        m_cursor.insertText(lines, format);
-        return;
-    }
-    m_blockStartBound = m_cursor.block().position();
-    if (m_cursor.position() - m_blockStartBound + lines.size() <= kMaxBlockChars) {
+    const auto fits = [&] {
+        return m_cursor.position() - m_blockStartBound + lines.size() <= kMaxBlockChars;
+    };
+    if (!m_wholeRows && !fits())
+        m_blockStartBound = m_cursor.block().position();
+    if (m_wholeRows || fits()) {
         m_cursor.insertText(lines, format);
         return;
     }
