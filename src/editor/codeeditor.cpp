@@ -61,6 +61,10 @@ CodeEditor::CodeEditor(bool dark, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
     setTabStopDistance(QFontMetricsF(textFont).horizontalAdvance(QLatin1Char(' ')) * 2);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        const SoftBreaks::TextChange change = m_softBreaks.noteChange(document(), position, removed, added);
+        emit textChange(change.position, change.removed, change.added);
+    });
     connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::onUpdateRequest);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::revealCaret);
@@ -114,6 +118,11 @@ void CodeEditor::loadText(const QString &text)
     setReadOnly(true);
     document()->setUndoRedoEnabled(false);
     setPlainText(QString());
+    m_softBreaks.reset();
+    m_pendingBreaks = SoftBreaks::breakPoints(text);
+    m_nextBreak = 0;
+    if (!m_pendingBreaks.isEmpty())
+        m_softBreaks.expect();
     fitWrapTo(text, true);
     updateGutterWidth();
     // A short text is there at once; a long one starts on the next turn, so the
@@ -166,7 +175,15 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
             const qsizetype lineEnd = m_pendingText.indexOf(u'\n', end);
             end = lineEnd < 0 ? m_pendingText.size() : lineEnd + 1;
         }
-        cursor.insertText(QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo).toString());
+        if (m_nextBreak < m_pendingBreaks.size() && m_pendingBreaks[m_nextBreak] <= end) {
+            // A line of megabytes goes in a piece at a time, each in a block of its own.
+            end = m_pendingBreaks[m_nextBreak++];
+            SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
+                                    {end - m_loadedUpTo});
+            m_loadedUpTo = end;
+            continue;
+        }
+        SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo));
         if (end - m_loadedUpTo > MarkdownHighlighter::kLongLineChars)
             readyLongLines(int(m_loadedUpTo), int(end));
         m_loadedUpTo = end;
@@ -177,6 +194,7 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     }
     m_loading = false;
     m_pendingText.clear();
+    m_pendingBreaks.clear();
     m_loadingLineCount = 0;
     document()->setUndoRedoEnabled(true);
     setReadOnly(m_wasReadOnly);
@@ -206,9 +224,37 @@ void CodeEditor::fitWrapTo(QStringView text, bool replacing)
 
 void CodeEditor::insertFromMimeData(const QMimeData *source)
 {
-    if (source && source->hasText())
-        fitWrapTo(source->text(), false);
-    QPlainTextEdit::insertFromMimeData(source);
+    if (!source || !source->hasText() || isReadOnly()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString text = source->text();
+    fitWrapTo(text, false);
+    const QList<qsizetype> breaks = SoftBreaks::breakPoints(text);
+    if (breaks.isEmpty() && m_softBreaks.isEmpty()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Pasted lines of megabytes are held in pieces too; and once the document has
+    // soft breaks, what is pasted must not take one's format.
+    if (!breaks.isEmpty())
+        m_softBreaks.expect();
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    SoftBreaks::insertPlain(cursor, text, breaks);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMimeData *CodeEditor::createMimeDataFromSelection() const
+{
+    if (m_softBreaks.isEmpty())
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor cursor = textCursor();
+    auto *mime = new QMimeData;
+    mime->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    return mime;
 }
 
 // A long line is readied for its first layout as it arrives (see
@@ -247,7 +293,49 @@ void CodeEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (!m_softBreaks.isEmpty() && !isReadOnly()) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
+            // A typed line break is a real one, whatever block it is typed in.
+            QTextCursor cursor = textCursor();
+            cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+        stepOverSoftBreak(event);
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CodeEditor::stepOverSoftBreak(QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const bool atContinuationStart =
+        cursor.position() == block.position() && SoftBreaks::isContinuation(block);
+    const bool beforeContinuation = cursor.position() == block.position() + block.length() - 1 &&
+                                    SoftBreaks::isContinuation(block.next());
+    const bool isBackspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    int step = 0;
+    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+    if (atContinuationStart &&
+        (event == QKeySequence::MoveToPreviousChar || event == QKeySequence::SelectPreviousChar ||
+         (isBackspace && !cursor.hasSelection()))) {
+        step = -1;
+    } else if (beforeContinuation &&
+               (event == QKeySequence::MoveToNextChar || event == QKeySequence::SelectNextChar ||
+                (event == QKeySequence::Delete && !cursor.hasSelection()))) {
+        step = 1;
+    }
+    if (step == 0)
+        return;
+    if (event == QKeySequence::SelectPreviousChar || event == QKeySequence::SelectNextChar)
+        mode = QTextCursor::KeepAnchor;
+    // Past the soft break first; the key then moves or deletes as it would in one block.
+    cursor.setPosition(cursor.position() + step, mode);
+    setTextCursor(cursor);
 }
 
 void CodeEditor::replayQueuedKeys()
@@ -266,12 +354,13 @@ void CodeEditor::indentSelection(int direction)
     const int start = std::min(cursor.anchor(), cursor.position());
     const int end = std::max(cursor.anchor(), cursor.position());
     QTextDocument *doc = document();
-    const QTextBlock first = doc->findBlock(start);
+    // Indents go at the starts of lines, not of the blocks that continue one.
+    const QTextBlock first = SoftBreaks::lineStart(doc->findBlock(start));
     QTextBlock last = doc->findBlock(end);
     // A selection that ends at the start of a line leaves that line alone.
-    if (last != first && end == last.position())
+    if (last != first && end == last.position() && !SoftBreaks::isContinuation(last))
         last = last.previous();
-    if (direction > 0 && first == last) {
+    if (direction > 0 && first == SoftBreaks::lineStart(last)) {
         // Within one line Tab types the indent, replacing any selection.
         cursor.insertText(QString(kIndent, u' '));
         setTextCursor(cursor);
@@ -281,9 +370,9 @@ void CodeEditor::indentSelection(int direction)
     edit.beginEditBlock();
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         edit.setPosition(block.position());
-        if (direction > 0) {
+        if (direction > 0 && !SoftBreaks::isContinuation(block)) {
             edit.insertText(QString(kIndent, u' '));
-        } else {
+        } else if (direction < 0 && !SoftBreaks::isContinuation(block)) {
             const QString text = block.text();
             int spaces = 0;
             while (spaces < kIndent && spaces < text.size() && text.at(spaces) == u' ')
@@ -351,8 +440,10 @@ void CodeEditor::paintGutter(QPaintEvent *event)
     while (block.isValid() && top <= event->rect().bottom()) {
         if (block.isVisible() && bottom >= event->rect().top()) {
             painter.setPen(m_lineNumberColor);
-            painter.drawText(0, top, numberWidth, lineHeight, Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(block.blockNumber() + 1));
+            // A block that continues a line has no number of its own.
+            if (m_softBreaks.isEmpty() || !SoftBreaks::isContinuation(block))
+                painter.drawText(0, top, numberWidth, lineHeight, Qt::AlignRight | Qt::AlignVCenter,
+                                 QString::number(m_softBreaks.lineOf(block) + 1));
             if (canFold(block)) {
                 // A chevron: down when open, right when folded.
                 const QPointF c(numberWidth + 6 + kFoldColumnWidth / 2.0, top + lineHeight / 2.0);
@@ -397,6 +488,9 @@ void CodeEditor::gutterClicked(QPoint position)
 
 int CodeEditor::headingLevel(const QTextBlock &block) const
 {
+    // The middle of a line is no heading.
+    if (!m_softBreaks.isEmpty() && SoftBreaks::isContinuation(block))
+        return 0;
     if (MarkdownHighlighter::isFenceState(block.previous().userState()))
         return 0;
     // Up to three spaces, up to six '#', then a space, a tab or the end: the first

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/markdownhighlighter.h"
+#include "editor/softbreaks.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -51,15 +52,25 @@ public:
     // The last line a fold starting at `block` hides.
     QTextBlock foldEnd(const QTextBlock &block) const;
 
+    // Where the document's lines of megabytes are held in several blocks.
+    const SoftBreaks &softBreaks() const { return m_softBreaks; }
+    // The text between two document positions: soft breaks left out, line feeds.
+    QString textBetween(int from, int to) const { return m_softBreaks.text(document(), from, to); }
+
     int gutterWidth() const;
     static constexpr int kFoldColumnWidth = 20;
 
 signals:
     void loaded();
+    // The document changed: at `position`, `removed` units replaced by `added`,
+    // as offsets in the text (see SoftBreaks). Follows the document's own
+    // contentsChange, formatting-only changes included.
+    void textChange(qint64 position, qint64 removed, qint64 added);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -78,6 +89,8 @@ private:
     void loadSlice();
     void loadSliceWithin(qint64 budgetNs);
     void replayQueuedKeys();
+    // Keys that would stop at or remove a soft break act as if it were not there.
+    void stepOverSoftBreak(QKeyEvent *event);
     // Tab and Shift+Tab: the indent typed, or added to or taken from every
     // selected line (direction +1 or -1).
     void indentSelection(int direction);
@@ -95,6 +108,9 @@ private:
     QColor m_gutterBackground;
     bool m_loading = false;
     QString m_pendingText;
+    QList<qsizetype> m_pendingBreaks;
+    qsizetype m_nextBreak = 0;
+    SoftBreaks m_softBreaks;
     qsizetype m_loadedUpTo = 0;
     int m_loadingLineCount = 0;
     bool m_wasReadOnly = false;

@@ -2,6 +2,7 @@
 #include "editor/markdownhighlighter.h"
 
 #include "app/tracelog.h"
+#include "editor/softbreaks.h"
 #include "editor/textops.h"
 #include "editor/turnbudget.h"
 
@@ -328,9 +329,19 @@ int MarkdownHighlighter::longLineState(const QTextBlock &block) const
 // Colours one line and sets its state.
 void MarkdownHighlighter::highlightLine(const QString &text)
 {
-
     const int length = int(text.size());
     const int previous = previousBlockState();
+    if (SoftBreaks::isContinuation(currentBlock())) {
+        // The rest of a line held in several blocks: the line's start decided
+        // what it is; only its inline markup is looked for here.
+        setCurrentBlockState(previous);
+        if (length <= kLongLineChars) {
+            setFormat(0, length, isFenceState(previous) ? m_code : m_root);
+            if (!isFenceState(previous))
+                highlightInline(text, 0, length);
+        }
+        return;
+    }
     if (isFenceState(previous)) {
         const int fenceLength = (previous - kFenceBase) / 2;
         const QChar fenceChar = (previous - kFenceBase) % 2 ? u'~' : u'`';

@@ -48,7 +48,7 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
     m_trackedText.reset(detached(initialText));
 
     QTextDocument *doc = m_editor->document();
-    connect(doc, &QTextDocument::contentsChange, this, &SourcePane::onEditorContentsChange);
+    connect(m_editor, &CodeEditor::textChange, this, &SourcePane::onEditorContentsChange);
     connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::notifyControllerChanged);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::notifyControllerChanged);
     connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::notifyControllerChanged);
@@ -202,7 +202,7 @@ void SourcePane::install(const QString &text)
     m_notifiedAnchor = m_notifiedPosition = -1;
 }
 
-void SourcePane::onEditorContentsChange(int position, int removed, int added)
+void SourcePane::onEditorContentsChange(qint64 position, qint64 removed, qint64 added)
 {
     // Filling in a new document and recolouring are no edits.
     if (m_editor->isLoading() || m_editor->highlighter()->isApplyingFormats())
@@ -220,10 +220,12 @@ void SourcePane::commitTrackedText()
     if (m_editor->isLoading() || !m_trackedText.hasPendingChange())
         return;
     QTextDocument *doc = m_editor->document();
+    const SoftBreaks &soft = m_editor->softBreaks();
+    const qint64 liveLength = doc->characterCount() - 1 - soft.count();
     if (const QList<qint64> starts = std::exchange(m_expectedStarts, {});
         !starts.isEmpty() &&
         m_trackedText.text().size() + starts.size() * (m_expectedReplacement.size() - m_expectedLength) ==
-            doc->characterCount() - 1) {
+            liveLength) {
         // What changed is known: follow it in place rather than read most of the
         // text back from the document. Not a typed character either, so the
         // overwrite mode leaves it alone.
@@ -231,24 +233,9 @@ void SourcePane::commitTrackedText()
         m_lastCommit = {true, -1};
         return;
     }
-    const TextMirror::Commit commit =
-        m_trackedText.commit(doc->characterCount() - 1, [doc](qint64 from, qint64 to) {
-            QString s;
-            if ((to - from) * 2 > doc->characterCount()) {
-                // A change over most of the text (Replace All, undoing it): the raw
-                // text comes out in one piece, many times faster than a selection's.
-                s = doc->toRawText();
-                s.truncate(to);
-                s.remove(0, from);
-            } else {
-                QTextCursor c(doc);
-                c.setPosition(int(from));
-                c.setPosition(int(to), QTextCursor::KeepAnchor);
-                s = c.selectedText();
-            }
-            s.replace(QChar::ParagraphSeparator, u'\n');
-            return s;
-        });
+    const TextMirror::Commit commit = m_trackedText.commit(liveLength, [this, &soft](qint64 from, qint64 to) {
+        return m_editor->textBetween(int(soft.toDocument(from)), int(soft.toDocument(to)));
+    });
     if (commit.changed)
         m_lastCommit = commit;
 }
@@ -285,13 +272,14 @@ void SourcePane::onTextFieldChanged()
     commitTrackedText();
     const TextMirror::Commit commit = std::exchange(m_lastCommit, {});
     const QTextCursor cursor = m_editor->textCursor();
+    const SoftBreaks &soft = m_editor->softBreaks();
     if (!m_insertMode && !cursor.hasSelection() &&
-        m_trackedText.isOverwritableInsertion(commit, cursor.anchor())) {
-        // Overwrite: the unit after the caret goes.
+        m_trackedText.isOverwritableInsertion(commit, soft.toText(cursor.anchor()))) {
+        // Overwrite: the unit after the caret goes (past a soft break, if one follows).
         const int o = cursor.anchor();
         m_isAdjustingText = true;
         QTextCursor edit(m_editor->document());
-        edit.setPosition(o);
+        edit.setPosition(int(soft.toDocument(soft.toText(o) + 1)) - 1);
         edit.joinPreviousEditBlock();
         edit.deleteChar();
         edit.endEditBlock();
@@ -322,7 +310,13 @@ void SourcePane::updateCursorPosition()
         setCursorPosition({});
         return;
     }
-    setCursorPosition({block.blockNumber() + 1, base - block.position() + 1});
+    const SoftBreaks &soft = m_editor->softBreaks();
+    if (soft.isEmpty()) {
+        setCursorPosition({block.blockNumber() + 1, base - block.position() + 1});
+        return;
+    }
+    const qint64 lineStart = soft.toText(SoftBreaks::lineStart(block).position());
+    setCursorPosition({soft.lineOf(block) + 1, soft.toText(base) - lineStart + 1});
 }
 
 bool SourcePane::hasSelection() const
@@ -392,16 +386,15 @@ TextPosition SourcePane::offsetToPosition(qint64 offset) const
 void SourcePane::goToLine(qint64 lineNumber)
 {
     QTextDocument *doc = m_editor->document();
-    const qint64 lines = doc->blockCount();
+    const qint64 lines = m_editor->softBreaks().lineCount(doc);
     if (lineNumber < 1 || lineNumber > lines) {
         emit errorRaised(QStringLiteral("Line number out of range."));
         return;
     }
-    const TextPosition target = offsetToPosition(doc->findBlockByNumber(int(lineNumber - 1)).position());
     QScrollBar *bar = m_editor->verticalScrollBar();
     const int scrolledTo = bar->value();
     QTextCursor caret(doc);
-    caret.setPosition(int(positionToOffset(target)));
+    caret.setPosition(m_editor->softBreaks().firstBlockOfLine(doc, lineNumber - 1).position());
     m_editor->setTextCursor(caret);
     // The view moves by the animation alone, not by the caret's jump.
     bar->setValue(scrolledTo);
@@ -415,7 +408,7 @@ void SourcePane::scrollToLineIndex(qint64 lineIndex)
 {
     if (!m_editor->isVisible())
         return;
-    const QTextBlock block = m_editor->document()->findBlockByNumber(int(lineIndex));
+    const QTextBlock block = m_editor->softBreaks().firstBlockOfLine(m_editor->document(), lineIndex);
     if (!block.isValid())
         return;
     QScrollBar *bar = m_editor->verticalScrollBar();
@@ -458,7 +451,7 @@ void SourcePane::insertKeypadLineBreak()
     QTextCursor edit(m_editor->document());
     edit.setPosition(low);
     edit.setPosition(high, QTextCursor::KeepAnchor);
-    edit.insertText(QStringLiteral("\n"));
+    SoftBreaks::insertPlain(edit, u"\n");
     QTextCursor caret(m_editor->document());
     caret.setPosition(int(positionToOffset(offsetToPosition(low + 1))));
     m_editor->setTextCursor(caret);

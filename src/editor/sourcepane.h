@@ -98,7 +98,7 @@ private:
     void setCursorPosition(CursorPosition position);
     void setDocumentStats(DocumentStats stats);
     // The editing controller reports a change: text, caret or selection.
-    void onEditorContentsChange(int position, int removed, int added);
+    void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
     void notifyControllerChanged();
     void onTextFieldChanged();
     // Brings the tracked copy of the text up to date with the editor.

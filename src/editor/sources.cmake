@@ -14,6 +14,7 @@ target_sources(quillory_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/progressstrip.h ${CMAKE_CURRENT_LIST_DIR}/progressstrip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.h ${CMAKE_CURRENT_LIST_DIR}/scrollanimator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeeditor.h ${CMAKE_CURRENT_LIST_DIR}/codeeditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/softbreaks.h ${CMAKE_CURRENT_LIST_DIR}/softbreaks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.h ${CMAKE_CURRENT_LIST_DIR}/markdownhighlighter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbarwidget.h ${CMAKE_CURRENT_LIST_DIR}/toolbarwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statusbarwidget.h ${CMAKE_CURRENT_LIST_DIR}/statusbarwidget.cpp

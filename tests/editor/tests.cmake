@@ -4,3 +4,4 @@ quillory_add_test(tst_textmirror SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_textmirro
 quillory_add_test(tst_editorscreen SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_editorscreen.cpp WIDGETS)
 quillory_add_test(tst_codeeditor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_codeeditor.cpp WIDGETS)
 quillory_add_test(tst_commands SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_commands.cpp WIDGETS)
+quillory_add_test(tst_softbreaks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_softbreaks.cpp WIDGETS)

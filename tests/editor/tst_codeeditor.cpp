@@ -101,9 +101,10 @@ private slots:
         QCOMPARE(colorAt(line(6), 0), HighlightPalette::atomOneLight().foreground);
     }
 
-    // A line of megabytes is not coloured and not laid out by the colouring, but
-    // the state it leaves (a fence opened or not) carries on to the lines after it.
-    // Unless a character in it needs shaping, it is laid out unshaped.
+    // A line that grew to megabytes in the editor (a loaded one is held in pieces)
+    // is not coloured and not laid out by the colouring, but the state it leaves
+    // (a fence opened or not) carries on to the lines after it. Unless a character
+    // in it needs shaping, it is laid out unshaped.
     void longLinesKeepTheStateOfTheLinesAfterThem_data()
     {
         QTest::addColumn<QString>("longLine");
@@ -129,14 +130,19 @@ private slots:
         QFETCH(bool, unshaped);
         // Far from both ends, so nothing the editor shows lays it out.
         const QString filler = u"text\n"_s.repeated(300);
-        load(filler + before + longLine + u"\n# after\n"_s + filler);
+        load(filler + before + u"\n# after\n"_s + filler);
         const int longAt = 300 + int(before.count(u'\n'));
+        QTextCursor grow(line(longAt));
+        grow.insertText(longLine);
+        m_editor->highlighter()->finishNow();
+        QVERIFY(m_editor->softBreaks().isEmpty());
         const QTextBlock longBlock = line(longAt);
         QCOMPARE(longBlock.text(), longLine);
         QCOMPARE(isUnshaped(longBlock), unshaped);
         if (!unshaped)
             QVERIFY(longBlock.layout()->formats().isEmpty());
-        QCOMPARE(longBlock.layout()->lineCount(), 0);
+        else // new formats drop the layout the edit made, and the colouring makes none
+            QCOMPARE(longBlock.layout()->lineCount(), 0);
         // Its analysis is kept across paints (the caret's blink repaints it).
         QVERIFY(longBlock.layout()->cacheEnabled());
         QVERIFY(!line(longAt - 1).layout()->cacheEnabled());
@@ -155,7 +161,7 @@ private slots:
 
     // Qt lays out a long run with no place to break (a picture given inline) in
     // minutes when rows break at word boundaries: while the text holds one, rows
-    // break anywhere. A long line keeps its analysis from its first layout.
+    // break anywhere. A line that grows long keeps its analysis from its first layout.
     void longUnbrokenRunsWrapAnywhere()
     {
         const QString words = u"word "_s.repeated(5000);
@@ -166,9 +172,6 @@ private slots:
         m_editor->loadText(u"before\n\n"_s + picture + u"\n\nafter"_s);
         m_editor->finishLoading(); // not coloured yet
         QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
-        QVERIFY(line(2).layout()->cacheEnabled());
-        QVERIFY(isUnshaped(line(2)));
-        QVERIFY(!line(0).layout()->cacheEnabled());
 
         // A new text without one breaks at words again; pasting one in does not.
         load(u"plain"_s);
@@ -179,10 +182,17 @@ private slots:
         m_editor->setTextCursor(end);
         m_editor->paste();
         QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
-        QVERIFY(m_editor->document()->toPlainText().endsWith(picture));
-        // The line that grew long is readied by the colouring; typing a letter
-        // that needs shaping into it brings shaping back.
+        const QTextDocument *doc = m_editor->document();
+        QVERIFY(m_editor->textBetween(0, doc->characterCount() - 1).endsWith(picture));
+
+        // A line that grows long in place is readied by the colouring; typing a
+        // letter that needs shaping into it brings shaping back.
+        load(u"plain"_s);
+        end = QTextCursor(m_editor->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(picture);
         m_editor->highlighter()->finishNow();
+        QVERIFY(line(0).layout()->cacheEnabled());
         QVERIFY(isUnshaped(line(0)));
         end.insertText(u"ش"_s);
         m_editor->highlighter()->finishNow();
