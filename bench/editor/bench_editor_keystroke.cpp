@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One keystroke in a 10 MB document, from the key event to the caret and counts
+// One keystroke in a 10 MB document (or BENCH_FILE), from the key event to the caret and counts
 // being current (overwrite check included); then with the repaint and the
 // recolouring of the edited line that follow on the same turn of the event loop.
 #include "benchscreen.h"
@@ -7,6 +7,7 @@
 #include "editor/codeeditor.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTextBlock>
 
@@ -22,7 +23,17 @@ int main(int argc, char **argv)
     bench::BenchScreen b;
     MarkdownEditorScreenState *screen = b.screen;
     screen->toggleMode();
-    screen->updateState(bench::generateMarkdownText(size), QStringLiteral("/tmp/bench.md"), false);
+    // BENCH_FILE=doc.md types into that document instead (say, one of bench_gendoc's shapes).
+    QString text;
+    if (const QString path = qEnvironmentVariable("BENCH_FILE"); !path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        text = QString::fromUtf8(file.readAll());
+    } else {
+        text = bench::generateMarkdownText(size);
+    }
+    screen->updateState(text, QStringLiteral("/tmp/bench.md"), false);
     screen->codeEditor()->finishLoading();
     screen->codeEditor()->highlighter()->finishNow();
     // Let the copies that follow an opened document finish, as they do while the user reads.
@@ -47,16 +58,16 @@ int main(int argc, char **argv)
             withPaint.push_back(t.nsecsElapsed() / 1e6);
         }
         const bench::Stats h = bench::stats(handling), p = bench::stats(withPaint);
-        std::printf("%s mode, %lld bytes, %d keystrokes\n", overwrite ? "overwrite" : "insert",
-                    (long long)size, rounds);
+        std::printf("%s mode, %lld characters, %d keystrokes\n", overwrite ? "overwrite" : "insert",
+                    (long long)text.size(), rounds);
         std::printf("  handling (key event, edit, caret, counts): median %.2f ms, p95 %.2f ms, max %.2f ms\n",
                     h.median, h.p95, h.max);
         std::printf("  plus repaint and recolouring:             median %.2f ms, p95 %.2f ms, max %.2f ms\n",
                     p.median, p.p95, p.max);
     }
     // The counts are still those of the whole text.
-    const QString text = screen->editorText();
-    const bool exact = screen->documentStats().characters == text.size();
+    const QString typed = screen->editorText();
+    const bool exact = screen->documentStats().characters == typed.size();
     std::printf("counts exact after the run: %s\n", exact ? "yes" : "NO");
     return exact ? 0 : 1;
 }

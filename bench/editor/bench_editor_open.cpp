@@ -254,8 +254,9 @@ int main(int argc, char **argv)
         // The first second settles what the caret's move started.
         QElapsedTimer settle;
         settle.start();
+        // (processEvents with a time limit never waits: it would spin and be measured.)
         while (settle.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     input.start(&clock);
     Probe idleTimer;
@@ -268,7 +269,7 @@ int main(int argc, char **argv)
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < qint64(idleSeconds * 1000))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double idleCpu = (processCpuNs() - idleCpuStart) / 1e6;
     std::printf(
         "idle %.1f s%s: processor time %.0f ms (%.1f %% of a core), longest gap of a 5 ms timer %.1f ms\n",

@@ -69,7 +69,8 @@ public:
     void updateDocumentStats();
     bool hasSelection() const;
 
-    // Conversions between line/column positions and offsets in text().
+    // Conversions between block/column positions and document positions. A
+    // block is a line unless the line is held in pieces (see SoftBreaks).
     qint64 positionToOffset(TextPosition position) const;
     TextPosition offsetToPosition(qint64 offset) const;
 

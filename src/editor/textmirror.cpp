@@ -127,20 +127,6 @@ void TextMirror::noteChange(qint64 position, qint64 removed, qint64 added)
     m_start = std::min(m_start, position);
 }
 
-qint64 TextMirror::windowStart(qint64 from) const
-{
-    while (from > 0 && !textops::isWordSpace(m_text.at(from - 1).unicode()))
-        --from;
-    return from;
-}
-
-qint64 TextMirror::windowEnd(qint64 to) const
-{
-    while (to < m_text.size() && !textops::isWordSpace(m_text.at(to).unicode()))
-        ++to;
-    return to;
-}
-
 TextMirror::Commit TextMirror::commit(qint64 liveLength, const Fetch &fetch)
 {
     Commit result;
@@ -171,22 +157,25 @@ TextMirror::Commit TextMirror::commit(qint64 liveLength, const Fetch &fetch)
             result.insertedAt = m_start + prefix;
     }
 
-    // Words: recount the runs touching the changed part, before and after. [a, b)
-    // starts where a run starts (or at a space) and ends at a space or the end.
-    const qint64 a = windowStart(m_start);
-    const qint64 b = windowEnd(m_oldEnd);
+    // Words: a word is a run of non-space units, counted where it starts. Only the
+    // changed units and the one after them can start or stop starting a run, so
+    // those are counted before and after, whatever the length of the runs around
+    // them (a picture inline is one run of megabytes).
+    const qint64 a = m_start;
+    const qint64 b = std::min<qint64>(m_oldEnd + 1, m_text.size());
+    const bool afterSpace = a == 0 || textops::isWordSpace(m_text.at(a - 1).unicode());
     const qint64 delta = (m_newEnd - m_start) - (m_oldEnd - m_start);
     if (b <= m_countedTo) {
-        const qint64 before = countRuns(QStringView(m_text).mid(a, b - a));
+        const qint64 before = countRuns(QStringView(m_text).mid(a, b - a), afterSpace);
         m_text.replace(m_start, m_oldEnd - m_start, added);
-        const qint64 after = countRuns(QStringView(m_text).mid(a, b + delta - a));
+        const qint64 after = countRuns(QStringView(m_text).mid(a, b + delta - a), afterSpace);
         m_words += after - before;
         m_countedTo += delta;
     } else {
         // The change reaches past what is counted so far: count up to its start
         // only. A change wholly after that leaves the counted part as it is.
         if (a < m_countedTo) {
-            m_words -= countRuns(QStringView(m_text).mid(a, m_countedTo - a));
+            m_words -= countRuns(QStringView(m_text).mid(a, m_countedTo - a), afterSpace);
             m_countedTo = a;
         }
         m_text.replace(m_start, m_oldEnd - m_start, added);

@@ -75,8 +75,6 @@ private:
     // Runs of non-space units that start in `text`; `afterSpace` tells whether
     // what precedes it ends a run.
     static qint64 countRuns(QStringView text, bool afterSpace = true);
-    qint64 windowStart(qint64 from) const;
-    qint64 windowEnd(qint64 to) const;
 
     QString m_text;
     QString m_copy;

@@ -8,7 +8,8 @@ bar goes once the whole document is rendered, and a small document never shows i
 In view mode the source editor holds none of the large text; Ctrl+E fills it with
 all of it, keys pressed during the fill (Ctrl+End, letters) act on the whole text,
 and Ctrl+E back shows the rendered view as it was left, without rendering again. A
-picture given inline (a megabyte on one line) shows in both modes and is saved intact,
+picture given inline (a megabyte on one line) shows in both modes, counts as one line in
+the editor and is saved intact,
 and code far down a long document shows in colour once the reader gets there.
 
 Set QUILLORY_E2E_SHOTS to a folder to keep the screenshots taken with the bar showing."""
@@ -423,6 +424,20 @@ with Session() as s:
     s.wait_until(lambda: read(doc) == (PICTURE + "More words.").encode(), timeout=LONG,
                  what="the document with a picture saved with the words typed at its end")
     keep_shot(s, "picture-edit.png")
+    # The editor holds the picture's line in pieces, but counts it as one line: the
+    # caret is on line 8, and Ctrl+G 7 goes to the line after the picture.
+    wait_tree(s, lambda ns: any(n.get("name") == "Line: 8, Col: 12" for n in ns),
+              f"the status bar does not show line 8 after the picture: "
+              f"{[n.get('name') for n in tree(s) if str(n.get('name', '')).startswith('Line')]}")
+    s.key("ctrl+g")
+    time.sleep(0.5)
+    s.type("7")
+    s.key("Return")
+    time.sleep(0.5)
+    s.type("Z")
+    s.key("ctrl+s")
+    s.wait_until(lambda: read(doc) == (PICTURE.replace(AFTER_PICTURE, "Z" + AFTER_PICTURE) + "More words.").encode(),
+                 timeout=LONG, what="the letter typed on line 7 saved before the paragraph after the picture")
     s.key("ctrl+q")
     check(s.wait_exit(60) == 0, "exit code")
     watcher.stop()
