@@ -220,9 +220,9 @@ int main(int argc, char **argv)
         if (loadedAt >= 0 && screen->codeEditor()->highlighter()->isIdle())
             colouredAt = clock.nsecsElapsed();
     }
-    std::printf("%lld bytes: file read after %.0f ms, text in the editor after %.0f ms, fully coloured after "
-                "%.0f ms\n",
-                (long long)size, readAt / 1e6, loadedAt / 1e6, colouredAt / 1e6);
+    std::printf("%lld characters: file read after %.0f ms, text in the editor after %.0f ms, fully coloured "
+                "after %.0f ms\n",
+                (long long)text.size(), readAt / 1e6, loadedAt / 1e6, colouredAt / 1e6);
     std::printf("longest stall of the window (input probe): %.1f ms wall, %.1f ms of it on the CPU; "
                 "most CPU time in one gap %.1f ms\n",
                 input.longestWall / 1e6, input.cpuOfLongestWall / 1e6, input.longestCpu / 1e6);

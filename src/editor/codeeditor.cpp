@@ -170,12 +170,16 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < budgetNs) {
+        // Pieces end at a line break, or at a soft break: the search for the line's
+        // end goes no further, or a line of megabytes would be searched once a piece.
+        const qsizetype nextBreak =
+            m_nextBreak < m_pendingBreaks.size() ? m_pendingBreaks[m_nextBreak] : m_pendingText.size();
         qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kLoadPiece);
-        if (end < m_pendingText.size()) {
-            const qsizetype lineEnd = m_pendingText.indexOf(u'\n', end);
-            end = lineEnd < 0 ? m_pendingText.size() : lineEnd + 1;
+        if (end < nextBreak) {
+            const qsizetype lineEnd = QStringView(m_pendingText).first(nextBreak).indexOf(u'\n', end);
+            end = lineEnd < 0 ? nextBreak : lineEnd + 1;
         }
-        if (m_nextBreak < m_pendingBreaks.size() && m_pendingBreaks[m_nextBreak] <= end) {
+        if (m_nextBreak < m_pendingBreaks.size() && nextBreak <= end) {
             // A line of megabytes goes in a piece at a time, each in a block of its own.
             end = m_pendingBreaks[m_nextBreak++];
             SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
