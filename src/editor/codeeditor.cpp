@@ -169,6 +169,9 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     clock.start();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    // One change for the whole slice: a change within one block has Qt lay that
+    // block out at once, which each piece of a long line would be.
+    cursor.beginEditBlock();
     while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < budgetNs) {
         // Pieces end at a line break, or at a soft break: the search for the line's
         // end goes no further, or a line of megabytes would be searched once a piece.
@@ -192,6 +195,7 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
             readyLongLines(int(m_loadedUpTo), int(end));
         m_loadedUpTo = end;
     }
+    cursor.endEditBlock();
     if (m_loadedUpTo < m_pendingText.size()) {
         scheduleLoadSlice();
         return;

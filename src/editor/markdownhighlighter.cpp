@@ -205,7 +205,8 @@ void MarkdownHighlighter::runSlice(qint64 budgetNs)
             const int state = longLineState(block);
             QTextBlock b = block;
             b.setUserState(state);
-            if (fitLongLine(block, block.text())) {
+            // A piece of a line held in pieces is short enough to lay out as it is.
+            if (!isInPieces(block) && fitLongLine(block, block.text())) {
                 m_applying = true;
                 doc->markContentsDirty(block.position(), block.length());
                 m_applying = false;
@@ -279,7 +280,12 @@ void MarkdownHighlighter::highlightBlock(const QString &text)
 
 bool MarkdownHighlighter::isLongLine(const QTextBlock &block)
 {
-    return block.isValid() && block.length() > kLongLineChars + 1;
+    return block.isValid() && (block.length() > kLongLineChars + 1 || isInPieces(block));
+}
+
+bool MarkdownHighlighter::isInPieces(const QTextBlock &block)
+{
+    return SoftBreaks::isContinuation(block) || SoftBreaks::isContinuation(block.next());
 }
 
 bool MarkdownHighlighter::fitLongLine(QTextBlock block, QStringView text)
@@ -312,8 +318,8 @@ int MarkdownHighlighter::longLineState(const QTextBlock &block) const
     const QTextDocument *doc = document();
     const int start = block.position();
     const int previous = block.previous().isValid() ? block.previous().userState() : kNormal;
-    if (isFenceState(previous))
-        return previous; // a closing fence is never this long
+    if (isFenceState(previous) || SoftBreaks::isContinuation(block))
+        return previous; // a closing fence is never this long; a piece goes on with its line
     int i = 0;
     while (i < 3 && doc->characterAt(start + i) == u' ')
         ++i;
@@ -332,14 +338,8 @@ void MarkdownHighlighter::highlightLine(const QString &text)
     const int length = int(text.size());
     const int previous = previousBlockState();
     if (SoftBreaks::isContinuation(currentBlock())) {
-        // The rest of a line held in several blocks: the line's start decided
-        // what it is; only its inline markup is looked for here.
+        // The rest of a line held in pieces: the line's start decided what it is.
         setCurrentBlockState(previous);
-        if (length <= kLongLineChars) {
-            setFormat(0, length, isFenceState(previous) ? m_code : m_root);
-            if (!isFenceState(previous))
-                highlightInline(text, 0, length);
-        }
         return;
     }
     if (isFenceState(previous)) {

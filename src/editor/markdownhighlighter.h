@@ -56,7 +56,9 @@ public:
     // for a line of megabytes. It keeps the text colour; its block state is still
     // followed, from its start.
     static constexpr int kLongLineChars = 20'000;
+    // So is a line held in pieces (see SoftBreaks); its pieces are laid out as they are.
     static bool isLongLine(const QTextBlock &block);
+    static bool isInPieces(const QTextBlock &block);
     // Readies a long line, `text` being its text, for Qt's layout before its first
     // one: the line keeps its analysis across paints, and when nothing in it needs
     // shaping (textops::needsShaping), its characters are set one glyph each, which
