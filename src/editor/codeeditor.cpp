@@ -123,7 +123,6 @@ void CodeEditor::loadText(const QString &text)
     m_nextBreak = 0;
     if (!m_pendingBreaks.isEmpty())
         m_softBreaks.expect();
-    fitWrapTo(text, true);
     updateGutterWidth();
     // A short text is there at once; a long one starts on the next turn, so the
     // caller's own work and the first piece do not hold the window together.
@@ -215,21 +214,6 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
     replayQueuedKeys();
 }
 
-// Qt breaks a row at a word boundary by going on from the row's start to the next
-// place where it may break, up to 4 096 characters further, for every row. In a line
-// of megabytes with no spaces (a picture given inline) the first layout took
-// minutes: 20 MB, over two; 1 MB, seven seconds. Once the text holds such a run
-// (longer than a long line), loaded or pasted in, rows break at any character
-// instead, which lays it out some twenty times faster, until another text is
-// loaded.
-void CodeEditor::fitWrapTo(QStringView text, bool replacing)
-{
-    if (textops::hasUnbrokenRunLongerThan(text, MarkdownHighlighter::kLongLineChars))
-        setWordWrapMode(QTextOption::WrapAnywhere);
-    else if (replacing)
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-}
-
 void CodeEditor::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText() || isReadOnly()) {
@@ -237,7 +221,6 @@ void CodeEditor::insertFromMimeData(const QMimeData *source)
         return;
     }
     const QString text = source->text();
-    fitWrapTo(text, false);
     const QList<qsizetype> breaks = SoftBreaks::breakPoints(text);
     if (breaks.isEmpty() && m_softBreaks.isEmpty()) {
         QPlainTextEdit::insertFromMimeData(source);

@@ -14,9 +14,11 @@ namespace quillory {
 
 // Lines of megabytes in the source editor. Qt lays a block out whole, and a
 // change to it lays it out again, so one line of 5 MB held the window for
-// a third of a second on every key. Such a line is held in the editor as
-// several blocks instead: each after the first continues the line, and the
-// block break before it (a "soft break") is no character of the text.
+// a third of a second on every key; and to break a row at a word it looks up
+// to 4 096 characters ahead, so a picture given inline (megabytes without a
+// space) took minutes to lay out. Such a line is held in the editor as several
+// blocks instead: each after the first continues the line, and the block break
+// before it (a "soft break") is no character of the text.
 //
 // A soft break is a block separator whose character format carries kProperty.
 // Qt records that format with the separator, so undo and redo bring a soft

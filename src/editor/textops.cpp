@@ -146,28 +146,6 @@ bool needsShaping(QStringView text)
     return false;
 }
 
-bool hasUnbrokenRunLongerThan(QStringView text, qsizetype limit)
-{
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        // Only a line longer than the limit can hold such a run.
-        if (end - start > limit) {
-            qsizetype run = 0;
-            for (qsizetype i = start; i < end; ++i) {
-                const char16_t c = text[i].unicode();
-                run = c == u' ' || c == u'\t' ? 0 : run + 1;
-                if (run > limit)
-                    return true;
-            }
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 QString normalizeLineBreaks(const QString &text)
 {
     if (!text.contains(u'\r'))

@@ -35,10 +35,6 @@ qint64 countWords(QStringView text);
 // large document before it is shown.
 qint64 countLineFeeds(QStringView text);
 
-// True when the text holds a run of more than `limit` characters without a space,
-// a tab or a line feed.
-bool hasUnbrokenRunLongerThan(QStringView text, qsizetype limit);
-
 // False when every character of the text can be set as one glyph of its own, with
 // no shaping: Latin, Greek and Cyrillic letters (precomposed), punctuation and
 // symbols, kana, CJK ideographs, Hangul syllables, and single emoji. True as soon as

@@ -159,35 +159,31 @@ private slots:
         QCOMPARE(colorAt(line(longAt + 2), 2), p.string);
     }
 
-    // Qt lays out a long run with no place to break (a picture given inline) in
-    // minutes when rows break at word boundaries: while the text holds one, rows
-    // break anywhere. A line that grows long keeps its analysis from its first layout.
-    void longUnbrokenRunsWrapAnywhere()
+    // A picture given inline is held in pieces, loaded or pasted: rows still break
+    // at words (in one block of megabytes that took Qt minutes to lay out).
+    void longUnbrokenRunsAreHeldInPieces()
     {
-        const QString words = u"word "_s.repeated(5000);
-        load(u"# Title\n"_s + words + u"\n"_s);
-        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-
         const QString picture = u"![p](data:image/png;base64,"_s + QString(30'000, u'A') + u")"_s;
-        m_editor->loadText(u"before\n\n"_s + picture + u"\n\nafter"_s);
-        m_editor->finishLoading(); // not coloured yet
-        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
-
-        // A new text without one breaks at words again; pasting one in does not.
-        load(u"plain"_s);
+        const QString text = u"before\n\n"_s + picture + u"\n\nafter"_s;
+        load(text);
+        const QTextDocument *doc = m_editor->document();
         QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QVERIFY(m_editor->softBreaks().count() >= 2);
+        QCOMPARE(m_editor->textBetween(0, doc->characterCount() - 1), text);
+
+        load(u"plain"_s);
         QGuiApplication::clipboard()->setText(picture);
         QTextCursor end(m_editor->document());
         end.movePosition(QTextCursor::End);
         m_editor->setTextCursor(end);
         m_editor->paste();
-        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAnywhere);
-        const QTextDocument *doc = m_editor->document();
-        QVERIFY(m_editor->textBetween(0, doc->characterCount() - 1).endsWith(picture));
+        QVERIFY(m_editor->softBreaks().count() >= 2);
+        QCOMPARE(m_editor->textBetween(0, doc->characterCount() - 1), u"plain"_s + picture);
 
         // A line that grows long in place is readied by the colouring; typing a
         // letter that needs shaping into it brings shaping back.
         load(u"plain"_s);
+        QCOMPARE(m_editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
         end = QTextCursor(m_editor->document());
         end.movePosition(QTextCursor::End);
         end.insertText(picture);

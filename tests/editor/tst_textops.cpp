@@ -14,8 +14,6 @@ private slots:
     void countWords();
     void countLineFeeds_data();
     void countLineFeeds();
-    void unbrokenRuns_data();
-    void unbrokenRuns();
     void needsShaping_data();
     void needsShaping();
     void splitLines_data();
@@ -91,25 +89,6 @@ void TstTextOps::countLineFeeds()
 }
 
 // Runs without a space, a tab or a line feed, longer than 5 characters.
-void TstTextOps::unbrokenRuns_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("found");
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("exactly the limit") << QStringLiteral("ab\nabcde\nx") << false;
-    QTest::newRow("one over") << QStringLiteral("ab\nabcdef") << true;
-    QTest::newRow("long line of short words") << QStringLiteral("abc de fghij\tklmno pq") << false;
-    QTest::newRow("a line feed ends a run") << QStringLiteral("abc\ndefgh") << false;
-    QTest::newRow("after words on the line") << QStringLiteral("a b c d abcdefg") << true;
-}
-
-void TstTextOps::unbrokenRuns()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, found);
-    QCOMPARE(textops::hasUnbrokenRunLongerThan(text, 5), found);
-}
-
 void TstTextOps::needsShaping_data()
 {
     QTest::addColumn<QString>("text");
