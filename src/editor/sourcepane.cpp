@@ -356,32 +356,7 @@ void SourcePane::setCapsLock(bool capsLock)
     emit capsLockChanged(capsLock);
 }
 
-// ---- Positions, go to line and paging
-
-qint64 SourcePane::positionToOffset(TextPosition position) const
-{
-    QTextDocument *doc = m_editor->document();
-    if (position.line <= 0)
-        return position.column;
-    const qint64 linesBefore = std::min<qint64>(position.line, doc->blockCount());
-    // Every line before, with its line break.
-    const qint64 start = linesBefore < doc->blockCount() ? doc->findBlockByNumber(int(linesBefore)).position()
-                                                         : doc->characterCount();
-    return start + position.column;
-}
-
-TextPosition SourcePane::offsetToPosition(qint64 offset) const
-{
-    QTextDocument *doc = m_editor->document();
-    if (offset < 0)
-        return {0, offset};
-    if (offset >= doc->characterCount()) {
-        const QTextBlock last = doc->lastBlock();
-        return {last.blockNumber(), last.length() - 1};
-    }
-    const QTextBlock block = doc->findBlock(int(offset));
-    return {block.blockNumber(), offset - block.position()};
-}
+// ---- Go to line and paging
 
 void SourcePane::goToLine(qint64 lineNumber)
 {
@@ -423,15 +398,21 @@ void SourcePane::scrollByPage(int direction)
     const qint64 linesPerPage = std::max<qint64>(1, std::llround(viewportHeight / kNominalLineHeight));
     QTextDocument *doc = m_editor->document();
     if (doc->blockCount() > 0) {
-        const TextPosition extent = offsetToPosition(m_editor->textCursor().position());
+        // The caret keeps its column, as far as the line it lands on allows.
+        const SoftBreaks &soft = m_editor->softBreaks();
+        const int position = m_editor->textCursor().position();
+        const QTextBlock from = doc->findBlock(position);
+        const qint64 column = soft.toText(position) - soft.toText(SoftBreaks::lineStart(from).position());
         const qint64 line =
-            std::clamp<qint64>(extent.line + direction * linesPerPage, 0, doc->blockCount() - 1);
-        const QTextBlock block = doc->findBlockByNumber(int(line));
-        const qint64 column = std::clamp<qint64>(extent.column, 0, block.length() - 1);
+            std::clamp<qint64>(soft.lineOf(from) + direction * linesPerPage, 0, soft.lineCount(doc) - 1);
+        const qint64 start = soft.toText(soft.firstBlockOfLine(doc, line).position());
+        const QTextBlock next = soft.firstBlockOfLine(doc, line + 1);
+        const qint64 end =
+            next.isValid() ? soft.toText(next.position()) - 1 : soft.toText(doc->characterCount() - 1);
         QScrollBar *bar = m_editor->verticalScrollBar();
         const int scrolledTo = bar->value();
         QTextCursor caret(doc);
-        caret.setPosition(int(block.position() + column));
+        caret.setPosition(int(soft.toDocument(start + std::clamp<qint64>(column, 0, end - start))));
         m_editor->setTextCursor(caret);
         bar->setValue(scrolledTo);
         updateCursorPosition();
@@ -453,7 +434,7 @@ void SourcePane::insertKeypadLineBreak()
     edit.setPosition(high, QTextCursor::KeepAnchor);
     SoftBreaks::insertPlain(edit, u"\n");
     QTextCursor caret(m_editor->document());
-    caret.setPosition(int(positionToOffset(offsetToPosition(low + 1))));
+    caret.setPosition(low + 1);
     m_editor->setTextCursor(caret);
     noteControllerChanged();
 }

@@ -69,11 +69,6 @@ public:
     void updateDocumentStats();
     bool hasSelection() const;
 
-    // Conversions between block/column positions and document positions. A
-    // block is a line unless the line is held in pieces (see SoftBreaks).
-    qint64 positionToOffset(TextPosition position) const;
-    TextPosition offsetToPosition(qint64 offset) const;
-
     // Puts the caret at the start of a line (from 1) and scrolls there; out of
     // range: errorRaised.
     void goToLine(qint64 lineNumber);

@@ -257,6 +257,17 @@ private slots:
         QCOMPARE(m_pane->text(), expected);
     }
 
+    // Page Down and Page Up move the caret by lines, a long line being one.
+    void pagingMovesTheCaretByLines()
+    {
+        open(u"first\n"_s + longLine() + u"\nlast"_s);
+        putCaret(2);
+        m_pane->scrollByPage(1);
+        QCOMPARE(m_pane->cursorPosition(), (CursorPosition{3, 3}));
+        m_pane->scrollByPage(-1);
+        QCOMPARE(m_pane->cursorPosition(), (CursorPosition{1, 3}));
+    }
+
     // The caret passes a soft break in one key press, as it passes a wrap.
     void caretStepsOverSoftBreaks()
     {
