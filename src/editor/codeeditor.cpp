@@ -391,7 +391,9 @@ void CodeEditor::indentSelection(int direction)
 int CodeEditor::gutterWidth() const
 {
     int digits = 1;
-    for (int max = std::max({1, blockCount(), m_loadingLineCount}); max >= 10; max /= 10)
+    // Lines, not blocks: a line held in pieces has one number.
+    const int lines = int(m_softBreaks.lineCount(document()));
+    for (int max = std::max({1, lines, m_loadingLineCount}); max >= 10; max /= 10)
         ++digits;
     digits = std::max(digits, 2);
     return 12 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits + kFoldColumnWidth;

@@ -257,6 +257,16 @@ private slots:
         QCOMPARE(m_pane->text(), expected);
     }
 
+    // The gutter is as wide as the line numbers need, not the pieces.
+    void gutterFitsTheLineNumbers()
+    {
+        open(QString(1'000'000, u'a'));
+        QVERIFY(doc()->blockCount() > 100);
+        CodeEditor oneLine(false);
+        oneLine.loadText(u"a"_s);
+        QCOMPARE(editor()->gutterWidth(), oneLine.gutterWidth());
+    }
+
     // Page Down and Page Up move the caret by lines, a long line being one.
     void pagingMovesTheCaretByLines()
     {
