@@ -156,6 +156,14 @@ class Session:
             self.xdo("keyup", m)
         time.sleep(0.15)
 
+    def go_to_line(self, line):
+        """Ctrl+G, the line number, Enter: the caret at the start of that line."""
+        self.key("ctrl+g")
+        time.sleep(0.5)
+        self.type(str(line))
+        self.key("Return")
+        time.sleep(0.5)
+
     def type(self, text):
         self.xdo("type", "--delay", "20", text)
         time.sleep(0.1)

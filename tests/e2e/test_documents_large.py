@@ -429,11 +429,7 @@ with Session() as s:
     wait_tree(s, lambda ns: any(n.get("name") == "Line: 8, Col: 12" for n in ns),
               f"the status bar does not show line 8 after the picture: "
               f"{[n.get('name') for n in tree(s) if str(n.get('name', '')).startswith('Line')]}")
-    s.key("ctrl+g")
-    time.sleep(0.5)
-    s.type("7")
-    s.key("Return")
-    time.sleep(0.5)
+    s.go_to_line(7)
     s.type("Z")
     s.key("ctrl+s")
     s.wait_until(lambda: read(doc) == (PICTURE.replace(AFTER_PICTURE, "Z" + AFTER_PICTURE) + "More words.").encode(),

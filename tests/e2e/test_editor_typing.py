@@ -52,11 +52,7 @@ with Session() as s:
     s.key("Insert")
 
     # Ctrl+G 7 Enter: the caret at the start of line 7.
-    s.key("ctrl+g")
-    time.sleep(0.5)
-    s.type("7")
-    s.key("Return")
-    time.sleep(0.5)
+    s.go_to_line(7)
     s.type("Z")
     s.key("ctrl+s")
     s.wait_until(lambda: read(doc).split("\n")[6] == "Zline7", what=f"typing on line 7, have {read(doc)!r}")
