@@ -181,17 +181,14 @@ void CodeEditor::loadSliceWithin(qint64 budgetNs)
             const qsizetype lineEnd = QStringView(m_pendingText).first(nextBreak).indexOf(u'\n', end);
             end = lineEnd < 0 ? nextBreak : lineEnd + 1;
         }
+        // A line of megabytes goes in a piece at a time, each in a block of its own.
+        QList<qsizetype> softBreak;
         if (m_nextBreak < m_pendingBreaks.size() && nextBreak <= end) {
-            // A line of megabytes goes in a piece at a time, each in a block of its own.
             end = m_pendingBreaks[m_nextBreak++];
-            SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
-                                    {end - m_loadedUpTo});
-            m_loadedUpTo = end;
-            continue;
+            softBreak = {end - m_loadedUpTo};
         }
-        SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo));
-        if (end - m_loadedUpTo > MarkdownHighlighter::kLongLineChars)
-            readyLongLines(int(m_loadedUpTo), int(end));
+        SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
+                                softBreak);
         m_loadedUpTo = end;
     }
     cursor.endEditBlock();
@@ -246,19 +243,6 @@ QMimeData *CodeEditor::createMimeDataFromSelection() const
     auto *mime = new QMimeData;
     mime->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return mime;
-}
-
-// A long line is readied for its first layout as it arrives (see
-// MarkdownHighlighter::fitLongLine; the highlighter sees to lines that grow long
-// later).
-void CodeEditor::readyLongLines(int from, int to)
-{
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        if (MarkdownHighlighter::isLongLine(block))
-            MarkdownHighlighter::fitLongLine(
-                block, QStringView(m_pendingText).mid(block.position(), block.length() - 1));
-    }
 }
 
 // ---- Keys

@@ -83,7 +83,6 @@ private:
     void setFolded(const QTextBlock &block, bool folded);
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
-    void readyLongLines(int from, int to);
     void scheduleLoadSlice();
     void loadSlice();
     void loadSliceWithin(qint64 budgetNs);

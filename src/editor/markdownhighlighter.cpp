@@ -337,11 +337,6 @@ void MarkdownHighlighter::highlightLine(const QString &text)
 {
     const int length = int(text.size());
     const int previous = previousBlockState();
-    if (SoftBreaks::isContinuation(currentBlock())) {
-        // The rest of a line held in pieces: the line's start decided what it is.
-        setCurrentBlockState(previous);
-        return;
-    }
     if (isFenceState(previous)) {
         const int fenceLength = (previous - kFenceBase) / 2;
         const QChar fenceChar = (previous - kFenceBase) % 2 ? u'~' : u'`';
