@@ -9,7 +9,7 @@ RUN_PKGS=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
   libcups2-dev libgl-dev fonts-dejavu-core fonts-material-design-icons-iconfont librsvg2-bin
   libgumbo-dev libsource-highlight-dev)
 TEST_PKGS=(xvfb openbox xdotool xclip imagemagick poppler-utils clang-format clang
-  libclang-rt-14-dev libbenchmark-dev hyperfine cups printer-driver-cups-pdf x11-utils
+  libclang-rt-14-dev libbenchmark-dev hyperfine cups printer-driver-cups-pdf x11-utils x11-xserver-utils
   python3 desktop-file-utils appstream dpkg-dev xdg-utils libfile-mimeinfo-perl shared-mime-info
   dbus at-spi2-core python3-pyatspi ccache)
 

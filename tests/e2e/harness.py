@@ -60,6 +60,10 @@ class Session:
         self.env = dict(os.environ, DISPLAY=f":{n}", HOME=self.home, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.tmp, LC_ALL="C.UTF-8")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # Auto-repeat on, at a common desktop's delay and rate, so a held key
+        # sends what it sends on a person's desktop.
+        subprocess.run(["xset", "r", "on"], env=self.env, check=True)
+        subprocess.run(["xset", "r", "rate", "500", "30"], env=self.env, check=True)
         wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(wm)
         time.sleep(0.5)
@@ -155,6 +159,10 @@ class Session:
         for m in reversed(mods):
             self.xdo("keyup", m)
         time.sleep(0.15)
+
+    def hold(self, combo, seconds):
+        """Holds a chord for `seconds`, long past the repeat delay, then lets go."""
+        self.key(combo, hold=seconds)
 
     def go_to_line(self, line):
         """Ctrl+G, the line number, Enter: the caret at the start of that line."""
