@@ -310,13 +310,42 @@ QCoro::Task<bool> DocumentFlows::confirmLeave(QString phrase, bool proceedOnSave
         co_return true;
 
     OwnWriteScope write = m_session.ownWrite();
-    if (const auto error = LeaveGuard::saveAll(m_session.history())) {
+    // An untitled document has nowhere to be written: ask where, as Save As does.
+    // Passing over it would let an open or a new document drop its text with the
+    // history it replaces. A cancel keeps everything as it is and stops the caller.
+    DocumentHistory &history = m_session.history();
+    std::optional<QString> currentSavedAs;
+    for (int i : history.dirtyEntries()) {
+        if (history.entry(i).file)
+            continue;
+        const QString text = history.entry(i).text;
+        const int size = history.size();
+        const std::optional<QString> chosen = co_await Platform::instance().chooseSaveFile(
+            m_host.screenWidget(), QString(), QStringLiteral("document.md"), QString());
+        if (!self || !chosen)
+            co_return false;
+        // The shortcuts still act while the dialog is open; if the history moved
+        // meanwhile, this answer no longer belongs to the entry it was asked for.
+        if (history.size() != size || history.entry(i).file || history.entry(i).text != text)
+            co_return false;
+        history.entry(i).file = *chosen;
+        if (i == history.index())
+            currentSavedAs = *chosen;
+    }
+    if (const auto error = LeaveGuard::saveAll(history)) {
         if (m_host.isShown())
             showError(*error, m_host.screenWidget());
         co_return false;
     }
-    if (m_session.currentFile())
+    if (currentSavedAs) {
+        // The document on screen now has a file: show it as Save As would.
+        const QString text = m_host.documentText();
+        co_await m_host.updateState(text, currentSavedAs, false, HistoryMode::Replace, std::nullopt);
+        if (!self)
+            co_return false;
+    } else if (m_session.currentFile()) {
         m_session.setSavedBaseline(m_host.documentText());
+    }
     m_monitor.refreshStamp();
     co_return proceedOnSave;
 }

@@ -2,16 +2,17 @@
 #include "platform/qtplatform.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cups/cups.h>
 
+#include <coroutine>
 #include <memory>
 
 namespace quillory {
@@ -22,32 +23,72 @@ void QtPlatform::install()
     Platform::setDefaultInstance(&platform);
 }
 
+namespace {
+
+// Waits for a dialog shown with open() to finish, and answers its result code. The
+// caller keeps the dialog alive while it reads the answer and deletes it after: a
+// dialog deleted on close is gone before a queued resume could read it, and the wait
+// would never end. If the dialog is taken down with its parent, the wait ends as a
+// cancel. The coroutine resumes from the event loop, never from inside the dialog's
+// own done().
+class DialogEnd
+{
+public:
+    explicit DialogEnd(QDialog *dialog) : m_dialog(dialog) {}
+
+    bool await_ready() const noexcept { return m_dialog.isNull(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        auto end = [this, waiting](int result) {
+            QObject::disconnect(m_finished);
+            QObject::disconnect(m_destroyed);
+            m_result = result;
+            QTimer::singleShot(0, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+        };
+        m_finished = QObject::connect(m_dialog.data(), &QDialog::finished, end);
+        m_destroyed =
+            QObject::connect(m_dialog.data(), &QObject::destroyed, [end] { end(QDialog::Rejected); });
+    }
+    int await_resume() const noexcept { return m_result; }
+
+private:
+    QPointer<QDialog> m_dialog;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+    int m_result = QDialog::Rejected;
+};
+
+// Shows a file dialog and answers the chosen path, or nothing when it was cancelled.
+QCoro::Task<std::optional<QString>> chooseFile(QFileDialog *shown)
+{
+    QPointer<QFileDialog> dialog = shown;
+    dialog->open();
+    const int result = co_await DialogEnd(dialog.data());
+    std::optional<QString> chosen;
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().constFirst();
+    delete dialog.data();
+    co_return chosen;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> QtPlatform::chooseOpenFile(QWidget *parent, QString title, QString filter)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, QString(), filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = new QFileDialog(parent, title, QString(), filter);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    co_return co_await chooseFile(dialog);
 }
 
 QCoro::Task<std::optional<QString>> QtPlatform::chooseSaveFile(QWidget *parent, QString title,
                                                                QString suggestedName, QString filter)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, QString(), filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = new QFileDialog(parent, title, QString(), filter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(suggestedName);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    co_return co_await chooseFile(dialog);
 }
 
 namespace {
@@ -120,7 +161,7 @@ QCoro::Task<Platform::PrintOutcome> QtPlatform::printPdf(QWidget *parent, QByteA
     dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await DialogEnd(dialog.data());
     delete dialog.data();
     if (result != QDialog::Accepted)
         co_return PrintOutcome{false, {}};

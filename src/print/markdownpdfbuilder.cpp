@@ -98,7 +98,7 @@ QList<PdfBlockPtr> MarkdownPdfBuilder::buildBlock(const MarkdownNode &node) cons
         return {pdf::richText(spanFromChildren(node.children, baseStyle().withBold()), true),
                 pdf::gap(node.is(QLatin1String("dt")) ? 2 : kParagraphGap)};
     if (node.is(QLatin1String("dd")))
-        return {pdf::padding(QMarginsF(20, 0, 0, 0), pdf::column(buildBlocks(node.children), true))};
+        return {pdf::indent(QMarginsF(20, 0, 0, 0), pdf::column(buildBlocks(node.children), true))};
     if (node.is(QLatin1String("pre")))
         return {codeBlock(node), pdf::gap(kParagraphGap)};
     if (node.is(QLatin1String("blockquote")))
@@ -266,7 +266,7 @@ PdfBlockPtr MarkdownPdfBuilder::listItem(const MarkdownNode &item, const QString
     BoxStyle markerBox;
     markerBox.width = 20;
     const PdfBlockPtr markerBlock = pdf::box(markerBox, pdf::richText({marker, baseStyle(), {}}, false));
-    return pdf::padding(QMarginsF(12, 0, 0, 3), pdf::row({markerBlock, content}));
+    return pdf::indent(QMarginsF(12, 0, 0, 3), pdf::stackingRow({markerBlock, content}));
 }
 
 PdfBlockPtr MarkdownPdfBuilder::blockquote(const MarkdownNode &element) const
@@ -274,6 +274,7 @@ PdfBlockPtr MarkdownPdfBuilder::blockquote(const MarkdownNode &element) const
     BoxStyle style;
     style.padding = QMarginsF(10, 2, 0, 2);
     style.borders.left = BorderSide{3, kQuoteBar};
+    style.yieldsWhenNarrow = true;
     return pdf::box(style, pdf::column(buildBlocks(element.children), true));
 }
 

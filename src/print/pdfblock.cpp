@@ -417,6 +417,24 @@ void drawBorders(QPainter *painter, const QRectF &rect, const Borders &borders, 
     }
 }
 
+// Nested content keeps at least this width (two inches): past it, indents give way
+// rather than squeeze the text into a column too narrow to hold a word, or to
+// nothing at all.
+constexpr qreal kNarrowestNested = 144;
+
+// The style a box lays out with in `width`: its own, or, for an indent that would
+// leave too little inside, the same without side space and side lines.
+BoxStyle fittedStyle(BoxStyle style, qreal width)
+{
+    if (!style.yieldsWhenNarrow || width - style.padding.left() - style.padding.right() >= kNarrowestNested)
+        return style;
+    style.padding.setLeft(0);
+    style.padding.setRight(0);
+    style.borders.left = BorderSide();
+    style.borders.right = BorderSide();
+    return style;
+}
+
 // A child with space around it and, for boxes, a fill and border lines. A piece cut
 // at a page break keeps the top space and line only on its first part and the
 // bottom ones only on its last.
@@ -486,8 +504,9 @@ public:
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
         const qreal w = m_style.width.value_or(width);
-        const qreal inner = std::max<qreal>(0, w - m_style.padding.left() - m_style.padding.right());
-        return std::make_shared<BoxFragment>(m_child->layout(inner, device), m_style, w, true, true);
+        const BoxStyle style = fittedStyle(m_style, w);
+        const qreal inner = std::max<qreal>(0, w - style.padding.left() - style.padding.right());
+        return std::make_shared<BoxFragment>(m_child->layout(inner, device), style, w, true, true);
     }
 
     Widths intrinsicWidths(const QPaintDevice *device) const override
@@ -737,7 +756,9 @@ private:
 class RowBlock : public PdfBlock
 {
 public:
-    explicit RowBlock(QList<PdfBlockPtr> children) : m_children(std::move(children)) {}
+    RowBlock(QList<PdfBlockPtr> children, bool stacksWhenNarrow)
+        : m_children(std::move(children)), m_stacksWhenNarrow(stacksWhenNarrow)
+    {}
 
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
@@ -750,6 +771,12 @@ public:
                 ++flexible;
         }
         const qreal share = flexible > 0 ? std::max<qreal>(0, width - fixed) / flexible : 0;
+        if (m_stacksWhenNarrow && flexible > 0 && share < kNarrowestNested) {
+            ColumnFragment::Children stacked;
+            for (const auto &child : m_children)
+                stacked.push_back(child->layout(width, device));
+            return std::make_shared<ColumnFragment>(std::move(stacked), false);
+        }
         QList<RowFragment::Cell> cells;
         qreal x = 0;
         for (const auto &child : m_children) {
@@ -773,6 +800,7 @@ public:
 
 private:
     QList<PdfBlockPtr> m_children;
+    bool m_stacksWhenNarrow;
 };
 
 // ---------------------------------------------------------------- divider
@@ -970,12 +998,16 @@ private:
 class PaddingBlock : public PdfBlock
 {
 public:
-    PaddingBlock(QMarginsF margins, PdfBlockPtr child) : m_margins(margins), m_child(std::move(child)) {}
+    PaddingBlock(QMarginsF margins, PdfBlockPtr child, bool yieldsWhenNarrow)
+        : m_margins(margins), m_child(std::move(child)), m_yieldsWhenNarrow(yieldsWhenNarrow)
+    {}
     PdfFragmentPtr layout(qreal width, const QPaintDevice *device) const override
     {
         BoxStyle style;
         style.padding = m_margins;
-        const qreal inner = std::max<qreal>(0, width - m_margins.left() - m_margins.right());
+        style.yieldsWhenNarrow = m_yieldsWhenNarrow;
+        style = fittedStyle(style, width);
+        const qreal inner = std::max<qreal>(0, width - style.padding.left() - style.padding.right());
         return std::make_shared<BoxFragment>(m_child->layout(inner, device), style, width, true, true);
     }
     Widths intrinsicWidths(const QPaintDevice *device) const override
@@ -988,6 +1020,7 @@ public:
 private:
     QMarginsF m_margins;
     PdfBlockPtr m_child;
+    bool m_yieldsWhenNarrow;
 };
 
 } // namespace
@@ -1006,7 +1039,12 @@ PdfBlockPtr gap(qreal height)
 
 PdfBlockPtr padding(QMarginsF margins, PdfBlockPtr child)
 {
-    return std::make_shared<PaddingBlock>(margins, std::move(child));
+    return std::make_shared<PaddingBlock>(margins, std::move(child), false);
+}
+
+PdfBlockPtr indent(QMarginsF margins, PdfBlockPtr child)
+{
+    return std::make_shared<PaddingBlock>(margins, std::move(child), true);
 }
 
 PdfBlockPtr box(BoxStyle style, PdfBlockPtr child)
@@ -1016,7 +1054,12 @@ PdfBlockPtr box(BoxStyle style, PdfBlockPtr child)
 
 PdfBlockPtr row(QList<PdfBlockPtr> children)
 {
-    return std::make_shared<RowBlock>(std::move(children));
+    return std::make_shared<RowBlock>(std::move(children), false);
+}
+
+PdfBlockPtr stackingRow(QList<PdfBlockPtr> children)
+{
+    return std::make_shared<RowBlock>(std::move(children), true);
 }
 
 PdfBlockPtr column(QList<PdfBlockPtr> children, bool continues)

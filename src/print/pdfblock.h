@@ -105,6 +105,10 @@ struct BoxStyle
     QColor fill; // invalid: none
     qreal radius = 0;
     Borders borders;
+    // An indent of nested content (a quote's bar and space): where the width left
+    // inside would be too narrow to read, the box drops its side space and side
+    // lines, so deeper levels are drawn at the deepest indent that fits.
+    bool yieldsWhenNarrow = false;
 };
 
 struct PdfTableRow
@@ -121,10 +125,16 @@ PdfBlockPtr richText(TextSpan span, bool continues);
 // A fixed-height empty space; at a page break it is absorbed.
 PdfBlockPtr gap(qreal height);
 PdfBlockPtr padding(QMarginsF margins, PdfBlockPtr child);
+// Padding that gives up its sides where the width left inside would be too narrow
+// to read (BoxStyle::yieldsWhenNarrow): the indent of a nested list or quote.
+PdfBlockPtr indent(QMarginsF margins, PdfBlockPtr child);
 PdfBlockPtr box(BoxStyle style, PdfBlockPtr child);
 // Children side by side, tops aligned: children with a fixed width keep it, the
 // others share the rest equally. A row stays whole on one page.
 PdfBlockPtr row(QList<PdfBlockPtr> children);
+// A row that, where its flexible children would be too narrow to read, stacks its
+// children instead (a list item's marker above its text, deep in a nested list).
+PdfBlockPtr stackingRow(QList<PdfBlockPtr> children);
 // Children stacked from the top down.
 PdfBlockPtr column(QList<PdfBlockPtr> children, bool continues);
 // A band `height` high with a line `thickness` wide across its middle.

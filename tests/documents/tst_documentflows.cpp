@@ -347,6 +347,56 @@ private slots:
         QVERIFY(m_platform->openAnswers.empty());       // the open dialog was never shown
     }
 
+    // Save All cannot pass over an untitled document: the open or new that follows
+    // would drop it with the history. It asks where; a cancel keeps everything.
+    void saveAllAsksWhereAnUntitledDocumentGoes_data()
+    {
+        QTest::addColumn<bool>("untitledIsCurrent");
+        QTest::newRow("untitled behind the current document") << false;
+        QTest::newRow("untitled is the current document") << true;
+    }
+    void saveAllAsksWhereAnUntitledDocumentGoes()
+    {
+        QFETCH(bool, untitledIsCurrent);
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString b = path(QStringLiteral("b.md"));
+        const QString untitled = path(QStringLiteral("untitled.md"));
+        const QString next = path(QStringLiteral("next.md"));
+        writeBytes(b, "beta\n");
+        writeBytes(next, "next\n");
+        QFile::remove(untitled);
+        install(QString(), std::nullopt, HistoryMode::Reset);
+        edit(QStringLiteral("draft"));
+        install(QStringLiteral("beta\n"), b, HistoryMode::Push);
+        edit(QStringLiteral("B"));
+        if (untitledIsCurrent) {
+            auto back = start(m_screen->navigateHistory(-1));
+            QTRY_VERIFY(*back);
+        }
+        const QString title = m_window->windowTitle();
+
+        m_platform->saveAnswers = {std::nullopt};
+        auto open = start(m_screen->openFile());
+        QTRY_VERIFY(theDialog());
+        QVERIFY(click(theDialog(), QStringLiteral("Save All")));
+        QTRY_VERIFY(*open);
+        QCOMPARE(readBytes(b), QByteArray("beta\n")); // nothing written
+        QCOMPARE(readBytes(untitled), QByteArray("<missing>"));
+        QCOMPARE(m_window->windowTitle(), title);
+
+        m_platform->saveAnswers = {untitled};
+        m_platform->openAnswers = {next};
+        open = start(m_screen->openFile());
+        QTRY_VERIFY(theDialog());
+        QVERIFY(click(theDialog(), QStringLiteral("Save All")));
+        QTRY_VERIFY(*open);
+        QCOMPARE(readBytes(untitled), QByteArray("draft"));
+        QCOMPARE(readBytes(b), QByteArray("beta\nB"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + next);
+        QVERIFY(m_platform->saveAnswers.empty() && m_platform->openAnswers.empty());
+    }
+
     void backAndForwardKeepEditsAndMode()
     {
         if (!hasEditor())

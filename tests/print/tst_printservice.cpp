@@ -281,6 +281,22 @@ private slots:
         QTest::newRow("nested item text")
             << QStringLiteral("- lead **bold** tail\n  - inner\n")
             << QStringList{QStringLiteral("lead\nbold\ntail"), QStringLiteral("inner")} << QStringList();
+        // Nesting deeper than the page is wide is drawn at the deepest indent that
+        // fits: no text goes missing.
+        QTest::newRow("60 nested quotes")
+            << QString(60, QLatin1Char('>')) + QStringLiteral(" Deepest words.\n")
+            << QStringList{QStringLiteral("Deepest words.")} << QStringList();
+        QString list;
+        for (int level = 0; level < 30; ++level)
+            list += QString(level * 2, QLatin1Char(' ')) + QStringLiteral("- item%1\n").arg(level);
+        QTest::newRow("30 nested list levels")
+            << list
+            << QStringList{QStringLiteral("item0"), QStringLiteral("item15"), QStringLiteral("item29")}
+            << QStringList();
+        QTest::newRow("quotes in a deep list")
+            << QStringLiteral("- a\n  - b\n    - c\n      - d\n\n        ") + QString(40, QLatin1Char('>')) +
+                   QStringLiteral(" Quoted deep.\n")
+            << QStringList{QStringLiteral("d"), QStringLiteral("Quoted deep.")} << QStringList();
     }
     void renderedText()
     {
