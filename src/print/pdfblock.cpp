@@ -775,7 +775,7 @@ public:
             ColumnFragment::Children stacked;
             for (const auto &child : m_children)
                 stacked.push_back(child->layout(width, device));
-            return std::make_shared<ColumnFragment>(std::move(stacked), false);
+            return std::make_shared<ColumnFragment>(std::move(stacked), true);
         }
         QList<RowFragment::Cell> cells;
         qreal x = 0;
