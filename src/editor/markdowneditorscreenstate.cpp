@@ -313,6 +313,7 @@ void MarkdownEditorScreenState::toggleMode()
     }
     refreshChrome();
     emit previewModeChanged(m_isPreviewMode);
+    tracelog::mark(m_isPreviewMode ? "mode-view" : "mode-edit");
     finishModeSwitch();
 }
 
@@ -470,9 +471,6 @@ bool MarkdownEditorScreenState::handleKeyEvent(QKeyEvent *event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    // A new press of the trigger key: its release went elsewhere.
-    if (m_pendingKey && event->key() == *m_pendingKey)
-        runPendingCommand();
 
     // Modifiers come from the keys held down, not from the event's flags.
     const CommandSpec *spec = Commands::forKey(
@@ -515,9 +513,18 @@ void MarkdownEditorScreenState::runPendingCommand()
 {
     Q_ASSERT(m_pendingCommand);
     const Command command = *std::exchange(m_pendingCommand, std::nullopt);
-    m_pendingKey.reset();
+    const int key = *std::exchange(m_pendingKey, std::nullopt);
     // After the key-up has been handled in full; never into a torn-down screen.
-    afterNextFrame([this, command] { runCommand(command); });
+    afterNextFrame([this, key, command] {
+        // The key is down again and no new command waits: the release was the
+        // first half of the window system's repeat (a release and a press at one
+        // moment), and the command keeps waiting for the real one.
+        if (!m_pendingCommand && m_keyboardHook->isHeld(key)) {
+            runAfterTriggerKeyReleased(key, command);
+            return;
+        }
+        runCommand(command);
+    });
 }
 
 void MarkdownEditorScreenState::keyPressEvent(QKeyEvent *event)
