@@ -2,13 +2,17 @@
 #include "editor/keyboardhook.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace quillory {
 
-KeyboardHook::KeyboardHook(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
+KeyboardHook::KeyboardHook(Handler handler, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler)), m_releaseWait(new QTimer(this))
 {
+    m_releaseWait->setSingleShot(true);
+    m_releaseWait->setInterval(kRepeatPressWaitMs);
+    connect(m_releaseWait, &QTimer::timeout, this, &KeyboardHook::settleRelease);
     qApp->installEventFilter(this);
 }
 
@@ -21,11 +25,11 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ApplicationStateChange:
+        settleRelease();
         if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() != Qt::ApplicationActive)
             m_held.clear();
         else
             forgetReleasedModifiers(QGuiApplication::queryKeyboardModifiers(), 0);
-        m_lastRelease.reset();
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -37,12 +41,33 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())
             return false;
-        const bool press = event->type() == QEvent::KeyPress;
-        if (press && isUnflaggedRepeat(key)) {
-            m_lastRelease.reset();
-            m_held.insert(key->key());
-            // The same event again with the flag set: the focused widget acts on a
-            // repeat as it always does, and nothing on the way takes it for a press.
+        if (event->type() == QEvent::KeyRelease) {
+            settleRelease();
+            const quint64 since = m_downSince.value(key->key(), key->timestamp());
+            if (key->timestamp() != 0 && key->timestamp() >= since + kShortestRepeatDelayMs) {
+                m_heldBackRelease.reset(key->clone());
+                m_releaseWait->start();
+                return false;
+            }
+            return release(key);
+        }
+        // Released and pressed again at the same moment: no finger does that,
+        // the window system's repeat does.
+        const bool pairedWithRelease = m_heldBackRelease && m_heldBackRelease->key() == key->key() &&
+                                       m_heldBackRelease->timestamp() == key->timestamp();
+        if (pairedWithRelease) {
+            m_heldBackRelease.reset();
+            m_releaseWait->stop();
+        } else {
+            settleRelease();
+        }
+        // Held down already: the keyboard repeats it without a release in
+        // between. (A key whose release was missed counts so once; its next
+        // release lets it go.)
+        if (m_held.contains(key->key())) {
+            // The same event again with the flag set: the focused widget acts on
+            // a repeat as it always does, and nothing on the way takes it for a
+            // press.
             QKeyEvent repeat(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
                              key->nativeVirtualKey(), key->nativeModifiers(), key->text(), true, key->count(),
                              key->device());
@@ -51,22 +76,12 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
             key->setAccepted(repeat.isAccepted());
             return true;
         }
-        if (press) {
-            m_lastRelease.reset();
-            m_downSince.insert(key->key(), key->timestamp());
-        } else {
-            const quint64 since = m_downSince.value(key->key(), key->timestamp());
-            m_lastRelease = Release{key->key(), key->timestamp(),
-                                    key->timestamp() >= since ? key->timestamp() - since : 0};
-        }
         // The event knows the modifiers' state: a release the set missed (the
         // window blocked, the keyboard grabbed elsewhere) must not leave Control
         // held and turn the next letters into commands.
         forgetReleasedModifiers(key->modifiers(), key->key());
-        if (press)
-            m_held.insert(key->key());
-        else
-            m_held.remove(key->key());
+        m_held.insert(key->key());
+        m_downSince.insert(key->key(), key->timestamp());
         return m_handler && m_handler(key);
     }
     default:
@@ -74,18 +89,18 @@ bool KeyboardHook::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-bool KeyboardHook::isUnflaggedRepeat(const QKeyEvent *press) const
+bool KeyboardHook::release(QKeyEvent *event)
 {
-    // Held down already: the keyboard repeats it without a release in between.
-    // (A key whose release was missed counts so once; its next release clears it.)
-    if (m_held.contains(press->key()))
-        return true;
-    // Released and pressed again at the same moment: no finger does that, the
-    // window system's repeat does, and only after the key has been down a while.
-    // (Synthetic clicks, a press and a release at once, are never repeats.) An
-    // event without a time says nothing.
-    return m_lastRelease && m_lastRelease->key == press->key() && press->timestamp() != 0 &&
-           m_lastRelease->timestamp == press->timestamp() && m_lastRelease->heldMs >= kShortestRepeatDelayMs;
+    forgetReleasedModifiers(event->modifiers(), event->key());
+    m_held.remove(event->key());
+    return m_handler && m_handler(event);
+}
+
+void KeyboardHook::settleRelease()
+{
+    m_releaseWait->stop();
+    if (const std::unique_ptr<QKeyEvent> event = std::move(m_heldBackRelease))
+        release(event.get());
 }
 
 void KeyboardHook::forgetReleasedModifiers(Qt::KeyboardModifiers down, int eventKey)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "editor/codeeditor.h"
+#include "editor/keyboardhook.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "editor/progressstrip.h"
 #include "editor/sourcepane.h"
@@ -460,11 +461,14 @@ private slots:
         QTest::keyPress(win(), Qt::Key_Control);
         send(QEvent::KeyPress);
         time += 500;
-        for (int i = 0; i < 10; ++i, time += 33) {
-            if (pairs)
+        for (int i = 0; i < 5; ++i, time += 33) {
+            if (pairs) {
                 send(QEvent::KeyRelease);
+                // The press may come a moment after its release, on a later turn.
+                QCoreApplication::processEvents();
+            }
             send(QEvent::KeyPress);
-            QCoreApplication::processEvents();
+            QTest::qWait(KeyboardHook::kRepeatPressWaitMs + 10);
             QCOMPARE(modes.count(), key == Qt::Key_E ? 1 : 0);
             QVERIFY(m_platform->saveSuggestions.isEmpty());
             QCOMPARE(m_screen->hasPendingShortcut(), key == Qt::Key_S);

@@ -67,7 +67,7 @@ private slots:
         QTest::newRow("held: a release and a press at one moment")
             << QList<Step>{{true, f1, 100},  {false, f1, 600}, {true, f1, 600},
                            {false, f1, 633}, {true, f1, 633},  {false, f1, 650}}
-            << u"+F1 -F1 -F1 -F1"_s << u"+F1 -F1 +F1* -F1 +F1* -F1"_s;
+            << u"+F1 -F1"_s << u"+F1 -F1 +F1* -F1 +F1* -F1"_s;
         QTest::newRow("held: repeats the toolkit flags")
             << QList<Step>{{true, f1, 100}, {true, f1, 600, true}, {true, f1, 633, true}, {false, f1, 650}}
             << u"+F1 -F1"_s << u"+F1 +F1* +F1* -F1"_s;
@@ -75,7 +75,7 @@ private slots:
                                                    {true, Qt::Key_S, 650},       {false, Qt::Key_S, 683},
                                                    {true, Qt::Key_S, 683},       {false, Qt::Key_S, 700},
                                                    {false, Qt::Key_Control, 750}}
-                                    << u"+Control +S -S -S -Control"_s
+                                    << u"+Control +S -S -Control"_s
                                     << u"+Control +S +S* -S +S* -S -Control"_s;
         QTest::newRow("held arrow keeps moving") << QList<Step>{{true, Qt::Key_Down, 100},
                                                                 {true, Qt::Key_Down, 600},
@@ -125,12 +125,17 @@ private slots:
             QCoreApplication::sendEvent(&window, &event);
             if (step.key == Qt::Key_Control && step.press)
                 mods |= Qt::ControlModifier;
-            // A key is held from its first press to its last release.
-            QCOMPARE(hook.isHeld(step.key), step.press);
+            if (step.press)
+                QVERIFY(hook.isHeld(step.key));
+            // The window system may hand the next event over on a later turn.
+            QCoreApplication::processEvents();
         }
-        QCOMPARE(seen.join(u' '), handled);
+        // The widgets have every event at once; the handler a real release once
+        // nothing paired it.
         QCOMPARE(window.log.join(u' '), delivered);
-        QVERIFY(hook.heldKeys().isEmpty() || steps.last().press);
+        QTest::qWait(2 * KeyboardHook::kRepeatPressWaitMs);
+        QCOMPARE(seen.join(u' '), handled);
+        QCOMPARE(hook.heldKeys().isEmpty(), !steps.last().press);
     }
 };
 
