@@ -513,18 +513,10 @@ void MarkdownEditorScreenState::runPendingCommand()
 {
     Q_ASSERT(m_pendingCommand);
     const Command command = *std::exchange(m_pendingCommand, std::nullopt);
-    const int key = *std::exchange(m_pendingKey, std::nullopt);
+    m_pendingKey.reset();
     // After the key-up has been handled in full; never into a torn-down screen.
-    afterNextFrame([this, key, command] {
-        // The key is down again and no new command waits: the release was the
-        // first half of the window system's repeat (a release and a press at one
-        // moment), and the command keeps waiting for the real one.
-        if (!m_pendingCommand && m_keyboardHook->isHeld(key)) {
-            runAfterTriggerKeyReleased(key, command);
-            return;
-        }
-        runCommand(command);
-    });
+    // (The key hook passes on no release that was half of a repeat.)
+    afterNextFrame([this, command] { runCommand(command); });
 }
 
 void MarkdownEditorScreenState::keyPressEvent(QKeyEvent *event)
