@@ -382,6 +382,10 @@ QCoro::Task<> DocumentFlows::answerExternalChange()
     QPointer<DocumentFlows> self(this);
     const bool inView = m_host.isPreviewMode();
     QPointer<QWidget> focus = m_host.modeFocusWidget();
+    // One question at a time: whatever refreshes the stamp while it is open (a
+    // mode switch, say) must not let a second one open over it.
+    QPointer<ExternalChangeMonitor> monitor(&m_monitor);
+    monitor->setQuestionOpen(true);
 
     bool reload = false;
     bool saveCurrent = false;
@@ -395,6 +399,8 @@ QCoro::Task<> DocumentFlows::answerExternalChange()
         reload = action == ExternalFileChangeAction::Reload;
         saveCurrent = action == ExternalFileChangeAction::SaveCurrent;
     }
+    if (monitor)
+        monitor->setQuestionOpen(false);
     if (!self)
         co_return;
 

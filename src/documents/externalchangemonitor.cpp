@@ -20,7 +20,8 @@ ExternalChangeMonitor::~ExternalChangeMonitor() = default;
 
 void ExternalChangeMonitor::refreshStamp()
 {
-    m_reported = false;
+    if (!m_questionOpen)
+        m_reported = false;
     const std::optional<QString> &file = m_session.currentFile();
     if (!file || !QFileInfo::exists(*file)) {
         m_known.reset();
@@ -29,6 +30,17 @@ void ExternalChangeMonitor::refreshStamp()
     // A file that exists but cannot be read keeps the stamp it had.
     if (const auto stamp = FileStamp::of(*file))
         m_known = stamp;
+}
+
+void ExternalChangeMonitor::setQuestionOpen(bool open)
+{
+    if (open == m_questionOpen)
+        return;
+    m_questionOpen = open;
+    if (open)
+        m_reported = true;
+    else
+        refreshStamp();
 }
 
 void ExternalChangeMonitor::start()

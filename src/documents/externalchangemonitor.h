@@ -18,7 +18,8 @@ class DocumentSession;
 // it compares the file's stamp with the one taken when the document was read or
 // written. The application's own writes are never reported (the session says when
 // one is running), and each change is reported once: after a report the monitor
-// stays quiet until the stamp is taken again with refreshStamp().
+// stays quiet until the stamp is taken again with refreshStamp(), or, while the
+// user is being asked about it, until the question is answered.
 class ExternalChangeMonitor : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,13 @@ public:
     void stop();
     bool isRunning() const;
 
+    // The user is asked about a reported change from now until the question is
+    // answered (false). Meanwhile nothing more is reported, even when the stamp
+    // is taken again (a mode switch, a save): one question at a time. The answer
+    // takes the stamp afresh, so the next change is reported again.
+    void setQuestionOpen(bool open);
+    bool isQuestionOpen() const { return m_questionOpen; }
+
     // One check, as the timer runs it.
     void check();
 
@@ -54,6 +62,7 @@ private:
     QTimer *m_timer;
     std::optional<FileStamp> m_known;
     bool m_reported = false;
+    bool m_questionOpen = false;
 };
 
 } // namespace quillory

@@ -281,7 +281,27 @@ void CodeEditor::keyPressEvent(QKeyEvent *event)
         }
         stepOverSoftBreak(event);
     }
+    if (m_typingOverwrites && typesText(event) && !isReadOnly()) {
+        // The letter goes in inside an edit block, so the removal of the unit it
+        // overwrites can join it: without one, Qt keeps the two apart and the
+        // first undo shows both units side by side, a text that never was.
+        QTextCursor step = textCursor();
+        step.beginEditBlock();
+        QPlainTextEdit::keyPressEvent(event);
+        step.endEditBlock();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool CodeEditor::typesText(const QKeyEvent *event)
+{
+    // What Qt's text control types: printable text without a command modifier.
+    // (Ctrl+Z, say, must never run inside an edit block.)
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && (text.front().isPrint() || text.front().isHighSurrogate());
 }
 
 void CodeEditor::stepOverSoftBreak(QKeyEvent *event)

@@ -57,6 +57,14 @@ public:
     // The text between two document positions: soft breaks left out, line feeds.
     QString textBetween(int from, int to) const { return m_softBreaks.text(document(), from, to); }
 
+    // Typing over the text (insert mode off): each typed character is then an
+    // undo step of its own, and the unit its owner removes in answer to it, from
+    // within a handler of the document's change, joins that step (through
+    // QTextCursor::joinPreviousEditBlock()). Undo so goes straight back to the
+    // text before the key.
+    void setTypingOverwrites(bool overwrites) { m_typingOverwrites = overwrites; }
+    bool typingOverwrites() const { return m_typingOverwrites; }
+
     int gutterWidth() const;
     static constexpr int kFoldColumnWidth = 20;
 
@@ -89,6 +97,8 @@ private:
     void replayQueuedKeys();
     // Keys that would stop at or remove a soft break act as if it were not there.
     void stepOverSoftBreak(QKeyEvent *event);
+    // Whether the key, given to the text control, types its text.
+    static bool typesText(const QKeyEvent *event);
     // Tab and Shift+Tab: the indent typed, or added to or taken from every
     // selected line (direction +1 or -1).
     void indentSelection(int direction);
@@ -115,6 +125,7 @@ private:
     bool m_wasCenterOnScroll = false;
     bool m_loadSliceScheduled = false;
     bool m_fillPaused = false;
+    bool m_typingOverwrites = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_queuedKeys;
 };
 

@@ -313,6 +313,7 @@ void MarkdownEditorScreenState::toggleMode()
     }
     refreshChrome();
     emit previewModeChanged(m_isPreviewMode);
+    tracelog::mark(m_isPreviewMode ? "mode-view" : "mode-edit");
     finishModeSwitch();
 }
 
@@ -470,9 +471,6 @@ bool MarkdownEditorScreenState::handleKeyEvent(QKeyEvent *event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    // A new press of the trigger key: its release went elsewhere.
-    if (m_pendingKey && event->key() == *m_pendingKey)
-        runPendingCommand();
 
     // Modifiers come from the keys held down, not from the event's flags.
     const CommandSpec *spec = Commands::forKey(
@@ -517,6 +515,7 @@ void MarkdownEditorScreenState::runPendingCommand()
     const Command command = *std::exchange(m_pendingCommand, std::nullopt);
     m_pendingKey.reset();
     // After the key-up has been handled in full; never into a torn-down screen.
+    // (The key hook passes on no release that was half of a repeat.)
     afterNextFrame([this, command] { runCommand(command); });
 }
 

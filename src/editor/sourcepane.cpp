@@ -345,6 +345,7 @@ void SourcePane::setInsertMode(bool insertMode)
     if (insertMode == m_insertMode)
         return;
     m_insertMode = insertMode;
+    m_editor->setTypingOverwrites(!insertMode);
     emit insertModeChanged(insertMode);
 }
 

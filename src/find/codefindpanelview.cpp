@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -117,6 +118,18 @@ CodeFindPanelView::~CodeFindPanelView()
 {
     disconnect(m_documentConnection);
     m_scroll->stop();
+}
+
+void CodeFindPanelView::keyPressEvent(QKeyEvent *event)
+{
+    // The fields and buttons leave Escape unhandled, so it comes up here.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        if (m_onClose)
+            m_onClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString CodeFindPanelView::statusText() const

@@ -59,6 +59,10 @@ public:
     // editor scroll bar's units; -1 before any.
     int scrollTarget() const { return m_scrollTarget; }
 
+protected:
+    // Escape in the fields or on the buttons closes the panel, as Close does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void search();
     void nextMatch();

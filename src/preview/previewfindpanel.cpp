@@ -2,6 +2,7 @@
 #include "preview/previewfindpanel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +68,17 @@ PreviewFindPanel::PreviewFindPanel(QWidget *parent)
     connect(m_previous, &QPushButton::clicked, this, &PreviewFindPanel::previousRequested);
     connect(close, &QPushButton::clicked, this, &PreviewFindPanel::closeRequested);
     setMatches(0, -1);
+}
+
+void PreviewFindPanel::keyPressEvent(QKeyEvent *event)
+{
+    // The field leaves Escape unhandled, so it comes up here.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString PreviewFindPanel::query() const

@@ -32,6 +32,10 @@ signals:
     void previousRequested();
     void closeRequested();
 
+protected:
+    // Escape in the field closes the panel, as Close does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QLineEdit *m_query;
     QLineEdit *m_replace;

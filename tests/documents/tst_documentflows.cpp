@@ -495,6 +495,34 @@ private slots:
         QTest::qWait(2300);
         QVERIFY(openDialogs().isEmpty());
     }
+
+    // A mode switch while the question is open takes the stamp again; a further
+    // change then still brings no second question over the first. Once it is
+    // answered, the next change is asked about again.
+    void oneQuestionAtATimeAcrossAModeSwitch()
+    {
+        if (!hasEditor())
+            QSKIP("needs the source editor");
+        const QString a = path(QStringLiteral("watched.md"));
+        writeBytes(a, "first\n");
+        install(QStringLiteral("first\n"), a, HistoryMode::Reset);
+
+        writeBytes(a, "changed by another program\n");
+        QTRY_VERIFY_WITH_TIMEOUT(theDialog(), 3000);
+        m_screen->toggleMode();
+        writeBytes(a, "changed again by another program\n");
+        QTest::qWait(2300);
+        QCOMPARE(openDialogs().size(), 1);
+        QVERIFY(click(theDialog(), QStringLiteral("Cancel")));
+        QTRY_VERIFY(openDialogs().isEmpty());
+        QTest::qWait(2300);
+        QVERIFY(openDialogs().isEmpty());
+
+        writeBytes(a, "and a third time\n");
+        QTRY_VERIFY_WITH_TIMEOUT(theDialog(), 3000);
+        QVERIFY(click(theDialog(), QStringLiteral("Cancel")));
+        QTRY_VERIFY(openDialogs().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestDocumentFlows)

@@ -73,6 +73,33 @@ private slots:
         QCOMPARE(changed.size(), 2);
     }
 
+    // While the user is asked about a change, taking the stamp again (a mode
+    // switch, a save) reports nothing more; the answer takes the stamp, and the
+    // change after it is reported.
+    void oneQuestionAtATime()
+    {
+        QSignalSpy changed(m_monitor.get(), &ExternalChangeMonitor::changedOnDisk);
+        touchLater(m_path, 5);
+        m_monitor->check();
+        QCOMPARE(changed.size(), 1);
+        m_monitor->setQuestionOpen(true);
+        QVERIFY(m_monitor->isQuestionOpen());
+        m_monitor->refreshStamp();
+        writeFile(m_path, "one two three");
+        touchLater(m_path, 10);
+        m_monitor->check();
+        m_monitor->refreshStamp();
+        m_monitor->check();
+        QCOMPARE(changed.size(), 1);
+
+        m_monitor->setQuestionOpen(false);
+        m_monitor->check();
+        QCOMPARE(changed.size(), 1);
+        touchLater(m_path, 5);
+        m_monitor->check();
+        QCOMPARE(changed.size(), 2);
+    }
+
     void ownWritesAreNotReported()
     {
         QSignalSpy changed(m_monitor.get(), &ExternalChangeMonitor::changedOnDisk);

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Documents: another program rewrites the open file; within about 2 seconds the question
-appears, and Reload puts the new text in the editor."""
+appears, and Reload puts the new text in the editor. One question at a time: a mode
+switch and a further change while it is open bring no second one."""
 import os
 import sys
 import time
@@ -13,6 +14,8 @@ with Session() as s:
     with open(doc, "wb") as f:
         f.write(b"old text\n")
 
+    trace = os.path.join(s.tmp, "trace.log")
+    s.env["QUILLORY_TRACE"] = trace
     s.launch([doc])
     wid = s.wait_for_window("^Quillory - ", timeout=40)
     s.activate(wid)
@@ -45,6 +48,35 @@ with Session() as s:
     s.key("ctrl+s")
     s.wait_until(lambda: open(doc, "rb").read() == b"Zrewritten by someone else\n", timeout=15,
                  what=f"the reloaded text saved, have {open(doc, 'rb').read()!r}")
+
+    # While the question is open, a mode switch and a further change bring no second
+    # question over it; once it is answered, the next change is asked about again.
+    time.sleep(2.6)
+    with open(doc, "wb") as f:
+        f.write(b"second outside change\n")
+    question = s.wait_for_window("^File Changed on Disk$", timeout=15)
+    time.sleep(1.0)
+    s.key("ctrl+e")
+    s.wait_until(lambda: "mode-view" in open(trace).read(), timeout=5, what="the switch to view mode")
+    with open(doc, "wb") as f:
+        f.write(b"third outside change\n")
+    time.sleep(4.5)
+    questions = s.window_ids("^File Changed on Disk$")
+    check(len(questions) == 1, f"{len(questions)} questions open after a second change")
+    s.activate(questions[0])
+    time.sleep(1.0)
+    s.key("space")           # Cancel
+    s.wait_until(lambda: not s.window_ids("^File Changed on Disk$"), timeout=10, what="the question to close")
+    time.sleep(2.6)
+    check(not s.window_ids("^File Changed on Disk$"), "the change already answered was asked about again")
+    with open(doc, "wb") as f:
+        f.write(b"fourth outside change\n")
+    question = s.wait_for_window("^File Changed on Disk$", timeout=15)
+    s.activate(question)
+    time.sleep(1.0)
+    s.key("space")
+    s.wait_until(lambda: not s.window_ids("^File Changed on Disk$"), timeout=10, what="the question to close")
+    s.activate(wid)
     s.key("ctrl+q")
     check(s.wait_exit(30) == 0, "exit code")
 print("ok")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/appwindow.h"
 #include "editor/codeeditor.h"
+#include "editor/keyboardhook.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "editor/progressstrip.h"
 #include "editor/sourcepane.h"
@@ -430,6 +431,56 @@ private slots:
         QTest::keyRelease(win(), Qt::Key_E, Qt::ControlModifier);
         QTest::keyRelease(win(), Qt::Key_Control);
         QVERIFY(!m_screen->isPreviewMode());
+    }
+
+    // Held down with the window system's repeat unmarked: as more presses of the
+    // key still down, or as a release and a press at the same moment. The command
+    // runs once, and a waiting one on the real release only.
+    void aHeldShortcutRunsOncePerPress_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("pairs");
+        QTest::newRow("save, presses") << Qt::Key_S << false;
+        QTest::newRow("save, release and press pairs") << Qt::Key_S << true;
+        QTest::newRow("mode, presses") << Qt::Key_E << false;
+        QTest::newRow("mode, release and press pairs") << Qt::Key_E << true;
+    }
+
+    void aHeldShortcutRunsOncePerPress()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, pairs);
+        enterEditMode();
+        QSignalSpy modes(m_screen.data(), &MarkdownEditorScreenState::previewModeChanged);
+        quint64 time = 1'000'000;
+        const auto send = [this, &time, key](QEvent::Type type) {
+            QKeyEvent event(type, key, Qt::ControlModifier);
+            event.setTimestamp(time);
+            QCoreApplication::sendEvent(win(), &event);
+        };
+        QTest::keyPress(win(), Qt::Key_Control);
+        send(QEvent::KeyPress);
+        time += 500;
+        for (int i = 0; i < 5; ++i, time += 33) {
+            if (pairs) {
+                send(QEvent::KeyRelease);
+                // The press may come a moment after its release, on a later turn.
+                QCoreApplication::processEvents();
+            }
+            send(QEvent::KeyPress);
+            QTest::qWait(KeyboardHook::kRepeatPressWaitMs + 10);
+            QCOMPARE(modes.count(), key == Qt::Key_E ? 1 : 0);
+            QVERIFY(m_platform->saveSuggestions.isEmpty());
+            QCOMPARE(m_screen->hasPendingShortcut(), key == Qt::Key_S);
+        }
+        send(QEvent::KeyRelease);
+        QTest::keyRelease(win(), Qt::Key_Control);
+        if (key == Qt::Key_S)
+            QTRY_COMPARE(m_platform->saveSuggestions.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_platform->saveSuggestions.size(), key == Qt::Key_S ? 1 : 0);
+        QCOMPARE(modes.count(), key == Qt::Key_E ? 1 : 0);
+        QVERIFY(!m_screen->hasPendingShortcut());
     }
 
     void deferredShortcutWaitsForItsKeyAndTheFirstWins()

@@ -243,9 +243,9 @@ private slots:
         QCOMPARE(m_pane->documentStats().characters, expected.size());
         QCOMPARE(editor()->textBetween(0, doc()->characterCount() - 1), expected);
 
-        // Two steps for two: the line break, then the letter; the letter typed,
-        // then the one it replaced.
-        const bool twoSteps = edit == Edit::EnterInPiece || edit == Edit::OverwriteAtPieceEnd;
+        // Two steps for two: the line break, then the letter. A letter typed over
+        // another is one.
+        const bool twoSteps = edit == Edit::EnterInPiece;
         editor()->undo();
         if (twoSteps)
             editor()->undo();
@@ -255,6 +255,68 @@ private slots:
         if (twoSteps)
             editor()->redo();
         QCOMPARE(m_pane->text(), expected);
+    }
+
+    // Typing over the text: each letter is one undo step, straight back to the
+    // text before it, and redo gives each text again. The caret is a text offset,
+    // or beside the first soft break: -1 just before it, -2 just after it.
+    void overwriteIsOneUndoStepALetter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("typed");
+        const QString longText = u"first\n"_s + longLine(u"ab cd "_s, 6000) + u"\nlast"_s;
+        QTest::newRow("inside a line") << u"xyz"_s << 0 << u"Q"_s;
+        QTest::newRow("inside a line, two letters") << u"xyz\nw"_s << 1 << u"QR"_s;
+        QTest::newRow("a letter as the one it replaces") << u"aab"_s << 1 << u"a"_s;
+        QTest::newRow("into the line's end") << u"xy\nz"_s << 1 << u"QRS"_s;
+        QTest::newRow("at the end of the text") << u"xy"_s << 2 << u"Q"_s;
+        QTest::newRow("before a piece's edge") << longText << -1 << u"Q"_s;
+        QTest::newRow("across a piece's edge") << longText << -1 << u"QR"_s;
+        QTest::newRow("after a piece's edge") << longText << -2 << u"Q"_s;
+    }
+    void overwriteIsOneUndoStepALetter()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, typed);
+        open(text);
+        const SoftBreaks &soft = editor()->softBreaks();
+        const qsizetype pieces = soft.count();
+        int position = caret;
+        if (caret < 0) {
+            QVERIFY(pieces > 0);
+            position = firstPiece().position() + (caret == -1 ? -1 : 0);
+        }
+        m_pane->setInsertMode(false);
+        putCaret(position);
+        QStringList texts{text};
+        QString expected = text;
+        qint64 at = soft.toText(position);
+        for (const QChar c : typed) {
+            // Over the next unit, but never over a line break or past the end.
+            if (at < expected.size() && expected.at(at) != u'\n')
+                expected[at] = c;
+            else
+                expected.insert(at, c);
+            ++at;
+            QTest::keyClick(editor(), c.toLatin1());
+            QCOMPARE(m_pane->text(), expected);
+            QCOMPARE(caretOffset(), at);
+            texts << expected;
+        }
+        for (qsizetype i = typed.size(); i > 0; --i) {
+            editor()->undo();
+            QCOMPARE(m_pane->text(), texts.at(i - 1));
+            QCOMPARE(editor()->textBetween(0, doc()->characterCount() - 1), texts.at(i - 1));
+        }
+        QVERIFY(!doc()->isUndoAvailable());
+        QCOMPARE(soft.count(), pieces);
+        for (qsizetype i = 1; i <= typed.size(); ++i) {
+            editor()->redo();
+            QCOMPARE(m_pane->text(), texts.at(i));
+        }
+        QCOMPARE(m_pane->documentStats().characters, expected.size());
     }
 
     // The gutter is as wide as the line numbers need, not the pieces.

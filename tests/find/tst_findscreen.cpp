@@ -194,6 +194,36 @@ private slots:
         QCOMPARE(m_screen->editorText(), u"cat"_s);
     }
 
+    // Escape in the panel closes it and the keyboard goes back to the editor,
+    // wherever in the panel it was.
+    void escapeClosesAndGivesTheEditorTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("find field") << u"findField"_s;
+        QTest::newRow("replace field") << u"replaceField"_s;
+        QTest::newRow("a button") << u"findButton"_s;
+    }
+
+    void escapeClosesAndGivesTheEditorTheKeyboard()
+    {
+        QFETCH(QString, focused);
+        setText(u"cat and cat"_s);
+        enterEditMode();
+        openPanel();
+        search(u"cat"_s);
+        auto *target = panel()->findChild<QWidget *>(focused);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(win(), Qt::Key_Escape);
+        QTRY_VERIFY(!panelShown());
+        QTRY_VERIFY(editor()->hasFocus());
+        // The keys are the editor's again, the first match still selected; the
+        // Escape typed nothing.
+        QTest::keyClick(win(), Qt::Key_X);
+        QCOMPARE(m_screen->editorText(), u"x and cat"_s);
+    }
+
     void modeSwitchClosesThePanel()
     {
         enterEditMode();

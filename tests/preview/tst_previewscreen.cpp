@@ -203,6 +203,23 @@ private slots:
         QVERIFY(m_screen->previewScrollBar()->value() > before);
     }
 
+    // Escape in the view's find field closes the panel and the keys scroll the
+    // view again.
+    void escapeClosesTheFindPanelAndGivesTheViewTheKeyboard()
+    {
+        m_screen->updateState(u"para\n\n"_qs.repeated(300), std::nullopt, false);
+        QTRY_VERIFY(m_screen->previewScrollBar() && m_screen->previewScrollBar()->maximum() > 100);
+        m_screen->showPreviewFind();
+        QTRY_COMPARE(QApplication::focusWidget(), panel()->searchField());
+        QTest::keyClicks(panel()->searchField(), u"para"_qs);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel()->isVisible());
+        QTRY_VERIFY(m_screen->hasFocus());
+        const int before = m_screen->previewScrollBar()->value();
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
+        QVERIFY(m_screen->previewScrollBar()->value() > before);
+    }
+
     // Edit mode and back leaves the reader where they were, whether or not part of
     // the rendered text was selected before they scrolled away from it.
     void modeSwitchKeepsThePlaceRead_data()
