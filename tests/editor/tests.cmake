@@ -6,3 +6,4 @@ quillory_add_test(tst_codeeditor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_codeedito
 quillory_add_test(tst_commands SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_commands.cpp WIDGETS)
 quillory_add_test(tst_softbreaks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_softbreaks.cpp WIDGETS)
 quillory_add_test(tst_keyboardhook SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keyboardhook.cpp WIDGETS)
+quillory_add_test(tst_readmeshortcuts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readmeshortcuts.cpp WIDGETS)
