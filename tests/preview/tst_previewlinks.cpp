@@ -102,6 +102,24 @@ private slots:
             << u"file://DIR/doc/other.md"_qs << false << int(K::External) << QString();
         QTest::newRow("file uri document goes to the system")
             << u"file://DIR/doc/paper.pdf"_qs << false << int(K::External) << QString();
+        // This machine by name or loopback address is no host at all.
+        QTest::newRow("localhost program refused")
+            << u"file://localhostDIR/doc/tool"_qs << false << int(K::Refused) << u"tool"_qs;
+        QTest::newRow("localhost in capitals refused")
+            << u"file://LOCALHOSTDIR/doc/run.sh"_qs << false << int(K::Refused) << u"run.sh"_qs;
+        QTest::newRow("loopback address refused")
+            << u"file://127.0.0.1DIR/doc/app.desktop"_qs << false << int(K::Refused) << u"app.desktop"_qs;
+        QTest::newRow("ipv6 loopback refused")
+            << u"file://[::1]DIR/doc/run.sh"_qs << false << int(K::Refused) << u"run.sh"_qs;
+        QTest::newRow("localhost document goes to the system without host")
+            << u"file://localhostDIR/doc/paper.pdf"_qs << false << int(K::External)
+            << u"file://DIR/doc/paper.pdf"_qs;
+        // Desktop openers open the path of a file address here whatever its host.
+        QTest::newRow("other host naming a program here refused")
+            << u"file://elsewhere.exampleDIR/doc/run.sh"_qs << false << int(K::Refused) << u"run.sh"_qs;
+        QTest::newRow("other host document goes to the system")
+            << u"file://elsewhere.exampleDIR/doc/paper.pdf"_qs << false << int(K::External)
+            << u"file://elsewhere.exampleDIR/doc/paper.pdf"_qs;
         // Addresses a strict parse refuses, read as a browser would.
         QTest::newRow("angle-bracket address with a space")
             << u"my notes.md"_qs << true << int(K::Markdown) << u"my notes.md"_qs;
@@ -156,6 +174,7 @@ private slots:
         writeFile(doc + u"/run.sh"_qs, "#!/bin/sh\necho hi\n");
         writeFile(doc + u"/app.desktop"_qs, "[Desktop Entry]\nExec=xterm\n");
         href.replace(u"DIR"_qs, dir.path());
+        detail.replace(u"DIR"_qs, dir.path());
 
         const LinkTarget target = PreviewLinks::classify(
             href, saved ? std::optional<QString>(doc + u"/readme.md"_qs) : std::nullopt);
