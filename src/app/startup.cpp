@@ -6,6 +6,7 @@
 #include "app/themeservice.h"
 #include "app/threadheap.h"
 #include "app/tracelog.h"
+#include "app/version.h"
 #include "app/windowsizememory.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
@@ -208,7 +209,7 @@ int runApplication(int argc, char **argv)
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quillory %s\n", QUILLORY_VERSION);
+        std::printf("quillory %s\n", kVersion);
         return 0;
     }
 
@@ -234,7 +235,7 @@ int runApplication(int argc, char **argv)
     QtPlatform::install();
     initResources();
     QApplication::setApplicationName(QStringLiteral("Quillory"));
-    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     // Ties the window to its desktop entry (launcher icon, task switcher grouping).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/quillory-logo-white-black-icon.png")));
