@@ -19,6 +19,8 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +152,28 @@ bool hugePagesOnlyWhenAsked()
     return line.find("[madvise]") != std::string::npos;
 }
 
+// The file the code of this very function was mapped from, as the kernel names
+// it (the way it names /proc/self/exe): empty when it cannot be told.
+std::string fileOfThisCode()
+{
+    const auto here = reinterpret_cast<std::uintptr_t>(&fileOfThisCode);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        int pathAt = 0;
+        // start-end perms offset dev inode, then the path after blanks.
+        const int fields =
+            std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &pathAt);
+        if (fields < 2 || pathAt <= 0)
+            continue;
+        if (here >= start && here < end)
+            return line.substr(std::size_t(pathAt));
+    }
+    return {};
+}
+
 } // namespace
 #endif
 
@@ -179,12 +203,15 @@ void preferHugePages(char **argv)
                                                      : std::string(kHugePagesTunable);
     setenv(kTunablesBefore, before.c_str(), 1);
     setenv(kTunables, wanted.c_str(), 1);
-    // The program's own file by its name, so the process keeps its name too.
+    // The program's own file by its name, so the process keeps its name too. Only
+    // when that file is the app: started through the dynamic loader by hand, it is
+    // the loader, which would take the app's first argument for the program to run.
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         self[length] = '\0';
-        execv(self, argv);
+        if (fileOfThisCode() == self)
+            execv(self, argv);
     }
     // Could not start again: go on with small pages.
     unsetenv(kTunablesBefore);
