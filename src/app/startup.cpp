@@ -8,6 +8,7 @@
 #include "app/tracelog.h"
 #include "app/version.h"
 #include "app/windowsizememory.h"
+#include "documents/markdownfiles.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
 #include "print/pdfexport.h"
@@ -42,15 +43,26 @@ namespace quillory {
 
 namespace {
 
-const char kUsage[] = "Usage: quillory [FILE.md]\n"
-                      "A lightweight Markdown viewer and editor.\n"
-                      "\n"
-                      "  FILE.md            open this Markdown file at start (the name must end in \".md\")\n"
-                      "  --export-pdf OUT.pdf [--source] IN.md\n"
-                      "                     write the printout of IN.md to OUT.pdf without opening a window\n"
-                      "                     (rendered Markdown, or the source listing with --source)\n"
-                      "  --help             show this help and exit\n"
-                      "  --version          show the version and exit\n";
+QByteArray usage()
+{
+    QStringList endings;
+    for (const QString &suffix : MarkdownFiles::suffixes())
+        endings << QLatin1Char('.') + suffix;
+    return QStringLiteral(
+               "Usage: quillory [--] [FILE.md]\n"
+               "A lightweight Markdown viewer and editor.\n"
+               "\n"
+               "  FILE.md            open this Markdown file at start (a name ending in\n"
+               "                     %1, in any letter case)\n"
+               "  --                 end of the options: the next argument is the file\n"
+               "  --export-pdf OUT.pdf [--source] IN.md\n"
+               "                     write the printout of IN.md to OUT.pdf without opening a window\n"
+               "                     (rendered Markdown, or the source listing with --source)\n"
+               "  --help             show this help and exit\n"
+               "  --version          show the version and exit\n")
+        .arg(endings.join(QStringLiteral(", ")))
+        .toLocal8Bit();
+}
 
 // Quits on the turn of the event loop after the first paint of any widget of the
 // window, once the frame has reached the screen. (The window itself may never get
@@ -232,7 +244,7 @@ void initResources()
 int runApplication(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().constData(), stdout);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewlinks.h"
 
+#include "documents/markdownfiles.h"
 #include "preview/previewdocumentbuilder.h"
 
 #include <QFileInfo>
@@ -159,8 +160,7 @@ LinkTarget classify(const QString &href, const std::optional<QString> &documentF
         target.kind = LinkTarget::Kind::FileNotFound;
         return target;
     }
-    const QString lower = target.path.toLower();
-    if (lower.endsWith(QLatin1String(".md")) || lower.endsWith(QLatin1String(".markdown"))) {
+    if (MarkdownFiles::isMarkdownFileName(target.path)) {
         target.kind = LinkTarget::Kind::Markdown;
         return target;
     }

@@ -84,6 +84,9 @@ private slots:
         QTest::newRow("capital extension") << u"UPPER.MD"_qs << true << int(K::Markdown) << u"UPPER.MD"_qs;
         QTest::newRow("long extension")
             << u"long.markdown"_qs << true << int(K::Markdown) << u"long.markdown"_qs;
+        QTest::newRow("mkd extension") << u"short.mkd"_qs << true << int(K::Markdown) << u"short.mkd"_qs;
+        QTest::newRow("mkd extension in capitals")
+            << u"SHOUT.MKD"_qs << true << int(K::Markdown) << u"SHOUT.MKD"_qs;
         QTest::newRow("markdown in subfolder with spaces")
             << u"sub/with%20space.md"_qs << true << int(K::Markdown) << u"with space.md"_qs;
         QTest::newRow("parent folder") << u"../up.md"_qs << true << int(K::Markdown) << u"up.md"_qs;
@@ -162,6 +165,8 @@ private slots:
         writeFile(doc + u"/other.md"_qs, "# Other");
         writeFile(doc + u"/UPPER.MD"_qs, "# Upper");
         writeFile(doc + u"/long.markdown"_qs, "# Long");
+        writeFile(doc + u"/short.mkd"_qs, "# Short");
+        writeFile(doc + u"/SHOUT.MKD"_qs, "# Shout");
         writeFile(doc + u"/sub/with space.md"_qs, "# Sub");
         writeFile(doc + u"/my notes.md"_qs, "# Notes");
         writeFile(doc + u"/odd [1] {x}.md"_qs, "# Odd");
