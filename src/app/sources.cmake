@@ -5,6 +5,7 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tracelog.h ${CMAKE_CURRENT_LIST_DIR}/tracelog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threadheap.h ${CMAKE_CURRENT_LIST_DIR}/threadheap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/themeservice.h ${CMAKE_CURRENT_LIST_DIR}/themeservice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/commandline.h ${CMAKE_CURRENT_LIST_DIR}/commandline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/colorscheme.h ${CMAKE_CURRENT_LIST_DIR}/colorscheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/colormath.h ${CMAKE_CURRENT_LIST_DIR}/colormath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cam16.h ${CMAKE_CURRENT_LIST_DIR}/cam16.cpp

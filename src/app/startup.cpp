@@ -6,7 +6,9 @@
 #include "app/themeservice.h"
 #include "app/threadheap.h"
 #include "app/tracelog.h"
+#include "app/version.h"
 #include "app/windowsizememory.h"
+#include "documents/markdownfiles.h"
 #include "editor/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
 #include "print/pdfexport.h"
@@ -18,6 +20,8 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,15 +43,26 @@ namespace quillory {
 
 namespace {
 
-const char kUsage[] = "Usage: quillory [FILE.md]\n"
-                      "A lightweight Markdown viewer and editor.\n"
-                      "\n"
-                      "  FILE.md            open this Markdown file at start (the name must end in \".md\")\n"
-                      "  --export-pdf OUT.pdf [--source] IN.md\n"
-                      "                     write the printout of IN.md to OUT.pdf without opening a window\n"
-                      "                     (rendered Markdown, or the source listing with --source)\n"
-                      "  --help             show this help and exit\n"
-                      "  --version          show the version and exit\n";
+QByteArray usage()
+{
+    QStringList endings;
+    for (const QString &suffix : MarkdownFiles::suffixes())
+        endings << QLatin1Char('.') + suffix;
+    return QStringLiteral(
+               "Usage: quillory [--] [FILE.md]\n"
+               "A lightweight Markdown viewer and editor.\n"
+               "\n"
+               "  FILE.md            open this Markdown file at start (a name ending in\n"
+               "                     %1, in any letter case)\n"
+               "  --                 end of the options: the next argument is the file\n"
+               "  --export-pdf OUT.pdf [--source] IN.md\n"
+               "                     write the printout of IN.md to OUT.pdf without opening a window\n"
+               "                     (rendered Markdown, or the source listing with --source)\n"
+               "  --help             show this help and exit\n"
+               "  --version          show the version and exit\n")
+        .arg(endings.join(QStringLiteral(", ")))
+        .toLocal8Bit();
+}
 
 // Quits on the turn of the event loop after the first paint of any widget of the
 // window, once the frame has reached the screen. (The window itself may never get
@@ -149,6 +164,28 @@ bool hugePagesOnlyWhenAsked()
     return line.find("[madvise]") != std::string::npos;
 }
 
+// The file the code of this very function was mapped from, as the kernel names
+// it (the way it names /proc/self/exe): empty when it cannot be told.
+std::string fileOfThisCode()
+{
+    const auto here = reinterpret_cast<std::uintptr_t>(&fileOfThisCode);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        int pathAt = 0;
+        // start-end perms offset dev inode, then the path after blanks.
+        const int fields =
+            std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &pathAt);
+        if (fields < 2 || pathAt <= 0)
+            continue;
+        if (here >= start && here < end)
+            return line.substr(std::size_t(pathAt));
+    }
+    return {};
+}
+
 } // namespace
 #endif
 
@@ -178,12 +215,15 @@ void preferHugePages(char **argv)
                                                      : std::string(kHugePagesTunable);
     setenv(kTunablesBefore, before.c_str(), 1);
     setenv(kTunables, wanted.c_str(), 1);
-    // The program's own file by its name, so the process keeps its name too.
+    // The program's own file by its name, so the process keeps its name too. Only
+    // when that file is the app: started through the dynamic loader by hand, it is
+    // the loader, which would take the app's first argument for the program to run.
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         self[length] = '\0';
-        execv(self, argv);
+        if (fileOfThisCode() == self)
+            execv(self, argv);
     }
     // Could not start again: go on with small pages.
     unsetenv(kTunablesBefore);
@@ -204,11 +244,11 @@ void initResources()
 int runApplication(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().constData(), stdout);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quillory %s\n", QUILLORY_VERSION);
+        std::printf("quillory %s\n", kVersion);
         return 0;
     }
 
@@ -234,7 +274,7 @@ int runApplication(int argc, char **argv)
     QtPlatform::install();
     initResources();
     QApplication::setApplicationName(QStringLiteral("Quillory"));
-    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     // Ties the window to its desktop entry (launcher icon, task switcher grouping).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/quillory-logo-white-black-icon.png")));

@@ -14,7 +14,8 @@ void tuneMemoryAllocator();
 
 // On a system that gives huge memory pages only to memory that asks for them,
 // starts the program again (same process, same arguments) with the allocator
-// asking for them. A large document's tree and view are hundreds of megabytes
+// asking for them; only when the process's executable is the app itself, not a
+// loader or interpreter that started it. A large document's tree and view are hundreds of megabytes
 // walked in no particular order: with 2 MB pages instead of 4 KB ones, a 10 MB
 // document takes about 7 % less processor time (fewer page faults, fewer misses of
 // the processor's address cache). Starting again costs about 40 ms.

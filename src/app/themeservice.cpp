@@ -3,9 +3,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillory {
 
@@ -19,6 +26,80 @@ QString home()
 {
     const QByteArray value = qgetenv("HOME");
     return value.isNull() ? QStringLiteral(".") : QString::fromLocal8Bit(value);
+}
+
+// Bracket depth outside strings, counted without recursion, so a hostile file
+// never reaches the parser.
+bool nestedDeeperThan(const QByteArray &bytes, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+enum class ReadOutcome { Read, Missing, Unreadable };
+
+// The file's bytes. Opened without blocking, so a pipe in its place cannot hang
+// the window, and read only when it is a plain file of at most kMaxSettingsBytes.
+ReadOutcome readSettingsFile(const QString &path, QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSettingsBytes)
+        return ReadOutcome::Unreadable;
+    // Room for the size measured and one byte more, to see a file that grew since.
+    bytes.resize(qsizetype(info.st_size) + 1);
+    qsizetype total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > kMaxSettingsBytes)
+                return ReadOutcome::Unreadable;
+            bytes.resize(std::min<qsizetype>(2 * total, kMaxSettingsBytes + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReadOutcome::Unreadable;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    bytes.truncate(total);
+    return ReadOutcome::Read;
+}
+
+bool writeAll(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += size_t(wrote);
+    }
+    return true;
 }
 
 } // namespace
@@ -41,13 +122,18 @@ QString ThemeService::filePath()
 
 ThemeService::Settings ThemeService::loadSettings() const
 {
-    QFile file(filePath());
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    const QString path = filePath();
+    QByteArray bytes;
+    switch (readSettingsFile(path, bytes)) {
+    case ReadOutcome::Missing:
         return Settings::object();
-    if (file.size() > kMaxSettingsBytes)
+    case ReadOutcome::Unreadable:
+        m_unreadableFile = path;
         return Settings::object();
-    const QByteArray bytes = file.read(kMaxSettingsBytes + 1);
-    if (bytes.size() > kMaxSettingsBytes)
+    case ReadOutcome::Read:
+        break;
+    }
+    if (nestedDeeperThan(bytes, kMaxNesting))
         return Settings::object();
     // The parser rejects invalid UTF-8 inside strings and anything that is not JSON.
     Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
@@ -58,23 +144,37 @@ ThemeService::Settings ThemeService::loadSettings() const
 
 void ThemeService::saveSettings(const Settings &settings) const
 {
+    const QString target = filePath();
+    if (target == m_unreadableFile)
+        return;
     if (!QDir().mkpath(dirPath()))
         return;
-    const QString target = filePath();
-    const QString temporary = target + QStringLiteral(".tmp");
     const std::string text = settings.dump();
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A name nobody else has made: whatever lies at a name chosen before (a link
+    // to another file, a pipe nobody reads) is never opened.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(target) + ".tmp-" +
+                    QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return;
+    }
+    if (fd < 0)
         return;
-    bool written = out.write(text.data(), qint64(text.size())) == qint64(text.size()) && out.flush();
-    out.close();
-    written = written && out.error() == QFileDevice::NoError;
+    const bool written = writeAll(fd, text);
+    const bool closed = ::close(fd) == 0;
     // rename(2) replaces the old file in one step, so a reader never sees half a file.
-    if (written &&
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+    if (written && closed && std::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0)
         return;
     // The failure stays silent, and leaves no half-written or orphaned file behind.
-    out.remove();
+    ::unlink(temporary.constData());
+}
+
+void ThemeService::forgetUnreadableFile()
+{
+    m_unreadableFile.clear();
 }
 
 ThemeMode ThemeService::loadThemeNow() const

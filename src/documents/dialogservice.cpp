@@ -2,6 +2,7 @@
 #include "documents/dialogservice.h"
 
 #include "app/detachedtask.h"
+#include "app/version.h"
 
 #include "documents/modaldialog.h"
 #include "platform/platform.h"
@@ -154,7 +155,7 @@ QString DialogService::aboutText(int year)
 {
     const QStringList lines{
         QStringLiteral("Lightweight Markdown Viewer/Editor"),
-        QStringLiteral("Version: 1.5.0"),
+        QStringLiteral("Version: ") + QString::fromLatin1(kVersion),
         QStringLiteral("Authors: The Quillory authors"),
         QStringLiteral("Contact: [%1](mailto:%1?subject=Quillory%20Support)").arg(kContactEmail),
         QStringLiteral("Website: [%1](%1)").arg(kWebsite),

@@ -6,6 +6,7 @@
 #include "documents/documentsession.h"
 #include "documents/externalchangemonitor.h"
 #include "documents/leaveguard.h"
+#include "documents/markdownfiles.h"
 #include "platform/platform.h"
 #include "preview/previewlinks.h"
 #include "print/printservice.h"
@@ -187,17 +188,20 @@ QCoro::Task<> DocumentFlows::openFile()
 
 bool DocumentFlows::isMarkdownFileName(const QString &path)
 {
-    return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive) ||
-           path.endsWith(QLatin1String(".markdown"), Qt::CaseInsensitive);
+    return MarkdownFiles::isMarkdownFileName(path);
+}
+
+QString DocumentFlows::notMarkdownMessage(const QString &path)
+{
+    return QStringLiteral("Failed to open file: %1 is not a Markdown file (.md, .markdown).")
+        .arg(QFileInfo(path).fileName());
 }
 
 QCoro::Task<> DocumentFlows::openDroppedFile(QString path)
 {
     QPointer<DocumentFlows> self(this);
     if (!isMarkdownFileName(path) || QFileInfo(path).isDir()) {
-        showError(QStringLiteral("Failed to open file: %1 is not a Markdown file (.md, .markdown).")
-                      .arg(QFileInfo(path).fileName()),
-                  m_host.screenWidget());
+        showError(notMarkdownMessage(path), m_host.screenWidget());
         co_return;
     }
     const bool mayLeave = co_await confirmLeave(QStringLiteral("opening a file"));
@@ -232,6 +236,11 @@ QCoro::Task<> DocumentFlows::openCommandLineFile(QString path)
     // path, whatever folder the application was started from.
     if (!path.isEmpty())
         path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // Anything else would open as an empty window without a word.
+    if (!isMarkdownFileName(path)) {
+        showError(notMarkdownMessage(path), m_host.screenWidget());
+        co_return;
+    }
     co_await installFileAt(path);
 }
 

@@ -82,12 +82,16 @@ public:
     void connectExitRequests(AppWindow *window);
 
     QCoro::Task<> openFile();
-    QCoro::Task<> openCommandLineFile(QString path);
-    // A file dropped on the window: a Markdown file (.md, .markdown) opens as one
-    // chosen in the Open dialog would, after the guard; anything else is refused
+    // The file named on the command line; a file that is not Markdown is refused
     // with the error dialog.
+    QCoro::Task<> openCommandLineFile(QString path);
+    // A file dropped on the window: a Markdown file (MarkdownFiles::suffixes())
+    // opens as one chosen in the Open dialog would, after the guard; anything else
+    // is refused with the error dialog.
     QCoro::Task<> openDroppedFile(QString path);
     static bool isMarkdownFileName(const QString &path);
+    // The error dialog's text for a file that is not Markdown, naming it.
+    static QString notMarkdownMessage(const QString &path);
     // Answers whether the document was written. Save of an untitled document hands
     // over to Save As and answers false at once, without waiting for it.
     QCoro::Task<bool> save(SaveMode mode);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "documents/fileservice.h"
 
+#include "documents/markdownfiles.h"
 #include "platform/platform.h"
 
 #include <QCoro/QCoroTimer>
@@ -329,7 +330,7 @@ std::optional<QString> FileService::writeTextAtomically(const QString &path, con
 QCoro::Task<Either<FileData>> FileService::openFile()
 {
     const std::optional<QString> chosen = co_await Platform::instance().chooseOpenFile(
-        m_dialogParent, QString(), QStringLiteral("Markdown (*.md)"));
+        m_dialogParent, QString(), MarkdownFiles::dialogFilter());
     if (!chosen)
         co_return Right{FileData{}};
     const std::shared_ptr<bool> alive = m_alive;

@@ -3,6 +3,7 @@
 target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/either.h
   ${CMAKE_CURRENT_LIST_DIR}/fileservice.h ${CMAKE_CURRENT_LIST_DIR}/fileservice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/markdownfiles.h ${CMAKE_CURRENT_LIST_DIR}/markdownfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filestamp.h ${CMAKE_CURRENT_LIST_DIR}/filestamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/leaveguard.h ${CMAKE_CURRENT_LIST_DIR}/leaveguard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/documentsession.h ${CMAKE_CURRENT_LIST_DIR}/documentsession.cpp

@@ -2,6 +2,7 @@
 #include "editor/markdowneditorscreenstate.h"
 
 #include "app/appwindow.h"
+#include "app/commandline.h"
 #include "app/detachedtask.h"
 #include "app/tracelog.h"
 #include "app/windowsizememory.h"
@@ -77,9 +78,8 @@ void MarkdownEditorScreenState::start()
     m_keyboardHook =
         std::make_unique<KeyboardHook>([this](QKeyEvent *event) { return handleKeyEvent(event); });
 
-    // Only a first argument ending in ".md", in these very letters.
-    if (!m_config.args.isEmpty() && m_config.args.constFirst().endsWith(QLatin1String(".md"))) {
-        const QString path = m_config.args.constFirst();
+    if (const std::optional<QString> file = CommandLine::fileArgument(m_config.args)) {
+        const QString path = *file;
         afterNextFrame([this, path] { startDetached(m_flows->openCommandLineFile(path)); });
     }
     m_sourcePane->updateDocumentStats();

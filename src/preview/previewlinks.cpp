@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewlinks.h"
 
+#include "documents/markdownfiles.h"
 #include "preview/previewdocumentbuilder.h"
 
 #include <QFileInfo>
@@ -15,6 +16,13 @@ namespace {
 bool isSlugSpace(QChar c)
 {
     return c.isSpace() || c == QChar(0xFEFF);
+}
+
+// The host part of a file address that names this machine.
+bool isThisMachine(const QString &host)
+{
+    return host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0 || host == u"127.0.0.1" ||
+           host == u"::1";
 }
 
 } // namespace
@@ -117,10 +125,17 @@ LinkTarget classify(const QString &href, const std::optional<QString> &documentF
     if (!url.scheme().isEmpty()) {
         target.url = url;
         const QString scheme = url.scheme().toLower();
-        if (url.isLocalFile() && isProgramOrLauncher(url.toLocalFile())) {
-            target.kind = LinkTarget::Kind::Refused;
-            target.path = url.toLocalFile();
-            return target;
+        if (url.isLocalFile()) {
+            if (isThisMachine(url.host()))
+                target.url.setHost(QString());
+            // Desktop openers open the path of a file address on this machine
+            // whatever host it names, so the program check never looks at the host.
+            const QString path = url.path(QUrl::FullyDecoded);
+            if (isProgramOrLauncher(path)) {
+                target.kind = LinkTarget::Kind::Refused;
+                target.path = path;
+                return target;
+            }
         }
         // Whatever else the desktop would open may run code (javascript:, a
         // handler some program registered): only these are safe to pass on.
@@ -145,8 +160,7 @@ LinkTarget classify(const QString &href, const std::optional<QString> &documentF
         target.kind = LinkTarget::Kind::FileNotFound;
         return target;
     }
-    const QString lower = target.path.toLower();
-    if (lower.endsWith(QLatin1String(".md")) || lower.endsWith(QLatin1String(".markdown"))) {
+    if (MarkdownFiles::isMarkdownFileName(target.path)) {
         target.kind = LinkTarget::Kind::Markdown;
         return target;
     }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quillory;
 
 Q_DECLARE_METATYPE(std::optional<QSizeF>)
@@ -37,6 +39,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         QDir(m_home.path()).removeRecursively();
         QDir().mkpath(m_home.path());
+        ThemeService::instance().forgetUnreadableFile();
     }
 
     void location()
@@ -110,6 +113,93 @@ private slots:
         writeSettings(big);
         QCOMPARE(ThemeService::instance().loadThemeNow(), ThemeMode::Light);
         QVERIFY(!ThemeService::instance().loadWindowSizeNow());
+    }
+
+    // Files the app did not write the way it writes them. Nothing crashes or hangs,
+    // nothing outside the settings is written through a link, and a settings file
+    // that could not be read is never replaced by one that lost what it held.
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("replaced"); // the settings end up as the app wrote them
+        QTest::newRow("deep nesting") << u"deep"_qs << true;
+        QTest::newRow("deep nesting in a string is text") << u"deep string"_qs << true;
+        QTest::newRow("temporary name is a pipe") << u"fifo tmp"_qs << true;
+        QTest::newRow("temporary name is a link") << u"link tmp"_qs << true;
+        QTest::newRow("no read permission") << u"mode 000"_qs << false;
+        QTest::newRow("over 1 MB") << u"big"_qs << false;
+        QTest::newRow("pipe in place of the file") << u"fifo"_qs << false;
+    }
+
+    void hostileFiles()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, replaced);
+        const QString dir = m_home.path() + u"/.quillory"_qs;
+        const QString tmp = settingsPath() + u".tmp"_qs;
+        const QString outside = m_home.path() + u"/outside.txt"_qs;
+        QVERIFY(QDir().mkpath(dir));
+        QByteArray before = "{\"theme\":\"dark\",\"kept\":1}";
+        if (shape == u"deep") {
+            before = "{\"theme\":\"dark\",\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+        } else if (shape == u"deep string") {
+            before = "{\"theme\":\"dark\",\"x\":\"" + QByteArray(100000, '[') + "\\\"{\"}";
+        } else if (shape == u"big") {
+            before = "{\"theme\":\"dark\",\"pad\":\"" + QByteArray(1100 * 1024, 'x') + "\"}";
+        }
+        if (shape == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+        } else {
+            writeSettings(before);
+        }
+        if (shape == u"fifo tmp") {
+            QCOMPARE(::mkfifo(QFile::encodeName(tmp).constData(), 0600), 0);
+        } else if (shape == u"link tmp") {
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write("not the settings");
+            target.close();
+            QVERIFY(QFile::link(outside, tmp));
+        } else if (shape == u"mode 000") {
+            QVERIFY(QFile::setPermissions(settingsPath(), QFileDevice::Permissions()));
+            QFile probe(settingsPath());
+            if (probe.open(QIODevice::ReadOnly))
+                QSKIP("this user reads files whatever their permissions");
+        }
+
+        auto &service = ThemeService::instance();
+        const ThemeMode theme = service.loadThemeNow();
+        service.saveWindowSizeNow(QSizeF(900, 700));
+        service.saveThemeNow(theme);
+
+        const QFileInfo settings(settingsPath());
+        if (replaced) {
+            QVERIFY(settings.isFile() && !settings.isSymLink());
+            QCOMPARE(service.loadWindowSizeNow(), std::optional<QSizeF>(QSizeF(900, 700)));
+            // Only what holds no member nested too deep is read.
+            QCOMPARE(service.loadThemeNow(), shape == u"deep" ? ThemeMode::Light : ThemeMode::Dark);
+        } else if (shape == u"fifo") {
+            QCOMPARE(settings.isFile(), false);
+            QVERIFY(settings.exists());
+        } else {
+            QVERIFY(QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(readSettings(), before);
+        }
+        if (shape == u"link tmp") {
+            QVERIFY(QFileInfo(tmp).isSymLink());
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), QByteArray("not the settings"));
+        }
+        if (shape == u"fifo tmp")
+            QVERIFY(!QFileInfo(tmp).isFile() && QFileInfo(tmp).exists());
+        // No temporary file of the app's own is left behind.
+        QStringList expected{u"quillory.json"_qs};
+        if (shape.endsWith(u" tmp"))
+            expected << u"quillory.json.tmp"_qs;
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                                     QDir::Name),
+                 expected);
     }
 
     void writesCompactJsonInReadOrder()

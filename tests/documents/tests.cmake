@@ -5,3 +5,4 @@ quillory_add_test(tst_dialogservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dialog
 quillory_add_test(tst_documentflows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documentflows.cpp WIDGETS)
 quillory_add_test(tst_externalchangemonitor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_externalchangemonitor.cpp)
 quillory_add_test(tst_documentflowshost SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documentflowshost.cpp WIDGETS)
+quillory_add_test(tst_markdownfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_markdownfiles.cpp)

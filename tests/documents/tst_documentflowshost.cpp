@@ -360,6 +360,7 @@ private slots:
         QTest::newRow(".md, nothing unsaved") << "dropped.md" << false << QString() << true << QString();
         QTest::newRow(".markdown, upper case")
             << "Dropped.MARKDOWN" << false << QString() << true << QString();
+        QTest::newRow(".mkd, mixed case") << "Dropped.Mkd" << false << QString() << true << QString();
         QTest::newRow("unsaved, Cancel") << "dropped.md" << true << "Cancel" << false << QString();
         QTest::newRow("unsaved, Discard") << "dropped.md" << true << "Discard" << true << QString();
         QTest::newRow("a text file")
@@ -410,6 +411,48 @@ private slots:
             QCOMPARE(m_host->installedFiles, QList<std::optional<QString>>{dropped});
             QCOMPARE(m_host->text, QStringLiteral("# dropped\n"));
             QCOMPARE(m_session->currentFile(), std::optional<QString>(dropped));
+        } else {
+            QVERIFY(m_host->installedFiles.isEmpty());
+            QCOMPARE(m_host->text, before);
+        }
+    }
+
+    // The file named on the command line: Markdown by any of its names opens; any
+    // other file is refused with the error dialog, never left as an empty window.
+    void aCommandLineFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow(".mkd") << "notes.mkd" << QString();
+        QTest::newRow(".MARKDOWN") << "NOTES.MARKDOWN" << QString();
+        QTest::newRow("a text file")
+            << "notes.txt"
+            << "Failed to open file: notes.txt is not a Markdown file (.md, .markdown).";
+        QTest::newRow("a program") << "run.sh"
+                                   << "Failed to open file: run.sh is not a Markdown file (.md, .markdown).";
+    }
+
+    void aCommandLineFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        const QString file = path(name);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# named\n");
+        f.close();
+        const QString before = m_host->text;
+
+        auto done = start(m_flows->openCommandLineFile(file));
+        if (!error.isEmpty()) {
+            QTRY_VERIFY(theDialog());
+            QCOMPARE(titleOf(theDialog()), QStringLiteral("Error"));
+            QCOMPARE(bodyOf(theDialog()), error);
+        }
+        QTRY_VERIFY(*done);
+        if (error.isEmpty()) {
+            QCOMPARE(m_host->installedFiles, QList<std::optional<QString>>{file});
+            QCOMPARE(m_host->text, QStringLiteral("# named\n"));
         } else {
             QVERIFY(m_host->installedFiles.isEmpty());
             QCOMPARE(m_host->text, before);

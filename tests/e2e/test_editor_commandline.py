@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 """The file named on the command line: opened with its full path in the title, also
-when it is named relative to the working folder; other names are ignored; a missing
-file shows the error dialog and keeps the welcome document."""
+when it is named relative to the working folder or after "--"; a file that is not
+Markdown or is missing shows the error dialog and keeps the welcome document."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Session, check  # noqa: E402
@@ -32,17 +31,28 @@ with Session() as s:
     s.app.kill()
     s.app.wait()
 
-    # Capital letters or another extension: nothing is opened.
-    upper = os.path.join(s.tmp, "README.MD")
-    with open(upper, "w", encoding="utf-8") as f:
-        f.write("x")
-    for name in (upper, os.path.join(s.tmp, "notes.markdown")):
-        s.launch([name])
-        wid = s.wait_for_window("^Quillory")
-        time.sleep(1.0)
-        check(s.title(wid) == "Quillory", f"{name} was opened: {s.title(wid)}")
+    # Every name the desktop's Markdown type has, in any letter case; "--" ends the
+    # options, so a name that looks like one opens too.
+    for name, args in (("README.MD", ["README.MD"]), ("notes.markdown", ["notes.markdown"]),
+                       ("notes.mkd", ["--", "notes.mkd"]), ("-dash.mdown", ["--", "-dash.mdown"])):
+        path = os.path.join(s.tmp, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("# " + name + "\n")
+        s.launch(args, cwd=s.tmp)
+        wid = s.wait_for_window("^Quillory - ", timeout=30)
+        check(s.title(wid).removesuffix(" \u2014 Quillory") == "Quillory - " + path, f"{args}: {s.title(wid)!r}")
         s.app.kill()
         s.app.wait()
+
+    # Another kind of file: the error dialog, never an empty window without a word.
+    text = os.path.join(s.tmp, "notes.txt")
+    with open(text, "w", encoding="utf-8") as f:
+        f.write("# not Markdown\n")
+    s.launch([text])
+    s.wait_for_window("^Error$")
+    check(s.window_ids("^Quillory$"), "the main window's title changed")
+    s.app.kill()
+    s.app.wait()
 
     # A missing file: the error dialog; the title stays.
     s.launch([os.path.join(s.tmp, "missing.md")])

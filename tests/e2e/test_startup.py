@@ -12,7 +12,8 @@ with Session() as s:
     r = subprocess.run([s.binary, "--help"], capture_output=True, text=True, env=s.env, timeout=10)
     check(r.returncode == 0 and "Usage: quillory" in r.stdout, f"--help: {r}")
     r = subprocess.run([s.binary, "--version"], capture_output=True, text=True, env=s.env, timeout=10)
-    check(r.returncode == 0 and r.stdout.startswith("quillory "), f"--version: {r}")
+    # The version the About box shows.
+    check(r.returncode == 0 and r.stdout == "quillory 1.5.0\n", f"--version: {r}")
 
     # No settings: 1024 x 576, title "Quillory".
     # Where the system gives huge pages only on request, the app starts itself again

@@ -84,6 +84,9 @@ private slots:
         QTest::newRow("capital extension") << u"UPPER.MD"_qs << true << int(K::Markdown) << u"UPPER.MD"_qs;
         QTest::newRow("long extension")
             << u"long.markdown"_qs << true << int(K::Markdown) << u"long.markdown"_qs;
+        QTest::newRow("mkd extension") << u"short.mkd"_qs << true << int(K::Markdown) << u"short.mkd"_qs;
+        QTest::newRow("mkd extension in capitals")
+            << u"SHOUT.MKD"_qs << true << int(K::Markdown) << u"SHOUT.MKD"_qs;
         QTest::newRow("markdown in subfolder with spaces")
             << u"sub/with%20space.md"_qs << true << int(K::Markdown) << u"with space.md"_qs;
         QTest::newRow("parent folder") << u"../up.md"_qs << true << int(K::Markdown) << u"up.md"_qs;
@@ -102,6 +105,24 @@ private slots:
             << u"file://DIR/doc/other.md"_qs << false << int(K::External) << QString();
         QTest::newRow("file uri document goes to the system")
             << u"file://DIR/doc/paper.pdf"_qs << false << int(K::External) << QString();
+        // This machine by name or loopback address is no host at all.
+        QTest::newRow("localhost program refused")
+            << u"file://localhostDIR/doc/tool"_qs << false << int(K::Refused) << u"tool"_qs;
+        QTest::newRow("localhost in capitals refused")
+            << u"file://LOCALHOSTDIR/doc/run.sh"_qs << false << int(K::Refused) << u"run.sh"_qs;
+        QTest::newRow("loopback address refused")
+            << u"file://127.0.0.1DIR/doc/app.desktop"_qs << false << int(K::Refused) << u"app.desktop"_qs;
+        QTest::newRow("ipv6 loopback refused")
+            << u"file://[::1]DIR/doc/run.sh"_qs << false << int(K::Refused) << u"run.sh"_qs;
+        QTest::newRow("localhost document goes to the system without host")
+            << u"file://localhostDIR/doc/paper.pdf"_qs << false << int(K::External)
+            << u"file://DIR/doc/paper.pdf"_qs;
+        // Desktop openers open the path of a file address here whatever its host.
+        QTest::newRow("other host naming a program here refused")
+            << u"file://elsewhere.exampleDIR/doc/run.sh"_qs << false << int(K::Refused) << u"run.sh"_qs;
+        QTest::newRow("other host document goes to the system")
+            << u"file://elsewhere.exampleDIR/doc/paper.pdf"_qs << false << int(K::External)
+            << u"file://elsewhere.exampleDIR/doc/paper.pdf"_qs;
         // Addresses a strict parse refuses, read as a browser would.
         QTest::newRow("angle-bracket address with a space")
             << u"my notes.md"_qs << true << int(K::Markdown) << u"my notes.md"_qs;
@@ -144,6 +165,8 @@ private slots:
         writeFile(doc + u"/other.md"_qs, "# Other");
         writeFile(doc + u"/UPPER.MD"_qs, "# Upper");
         writeFile(doc + u"/long.markdown"_qs, "# Long");
+        writeFile(doc + u"/short.mkd"_qs, "# Short");
+        writeFile(doc + u"/SHOUT.MKD"_qs, "# Shout");
         writeFile(doc + u"/sub/with space.md"_qs, "# Sub");
         writeFile(doc + u"/my notes.md"_qs, "# Notes");
         writeFile(doc + u"/odd [1] {x}.md"_qs, "# Odd");
@@ -156,6 +179,7 @@ private slots:
         writeFile(doc + u"/run.sh"_qs, "#!/bin/sh\necho hi\n");
         writeFile(doc + u"/app.desktop"_qs, "[Desktop Entry]\nExec=xterm\n");
         href.replace(u"DIR"_qs, dir.path());
+        detail.replace(u"DIR"_qs, dir.path());
 
         const LinkTarget target = PreviewLinks::classify(
             href, saved ? std::optional<QString>(doc + u"/readme.md"_qs) : std::nullopt);
