@@ -3,6 +3,7 @@
 // time and memory.
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
+#include "preview/previewimages.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -42,6 +43,16 @@ static void parseAndBuild(const QByteArray &input)
         __builtin_trap();
     QTextDocument document;
     PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+    // Pictures of an unsaved document: local ones fail at once, as a missing one
+    // does, and their placeholders take rows of their own. None is fetched.
+    PreviewImages images;
+    images.setDocument(&document);
+    builder.setImageHandler(
+        [&images](QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format) {
+            const QString source = image.attribute(QStringLiteral("src"));
+            if (resolveImageSource(source, std::nullopt).kind == ImageSource::Kind::Unavailable)
+                images.insertImage(cursor, image, format);
+        });
     builder.start(std::move(nodes));
     builder.buildAll();
 }

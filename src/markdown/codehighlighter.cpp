@@ -8,8 +8,10 @@
 #include <srchilite/settings.h>
 #include <srchilite/sourcehighlighter.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -178,7 +180,8 @@ public:
         }
     }
 
-    std::vector<MarkdownNode> highlight(const char *file, const QString &text)
+    std::vector<MarkdownNode> highlight(const char *file, const QString &text,
+                                        const CodeHighlighter::Budget &budget)
     {
         srchilite::HighlightStatePtr state;
         try {
@@ -190,6 +193,8 @@ public:
             return {};
         Pieces pieces;
         m_current = &pieces;
+        QElapsedTimer spent;
+        spent.start();
         try {
             srchilite::SourceHighlighter highlighter(state);
             highlighter.setFormatterManager(&m_formatters);
@@ -200,7 +205,7 @@ public:
                 if (end < 0)
                     end = text.size();
                 const QString line = text.mid(start, end - start);
-                if (line.size() > CodeHighlighter::kMaxLineLength) {
+                if (budget.maxLineLength > 0 && line.size() > budget.maxLineLength) {
                     // A very long line (minified code) is left plain; the next line
                     // starts over from the language's main state.
                     pieces.addPlain(line);
@@ -212,6 +217,15 @@ public:
                 if (end < text.size())
                     pieces.addPlain(QStringLiteral("\n"));
                 start = end + 1;
+                if (budget.blockMs > 0) {
+                    const qint64 allowedUs = std::min<qint64>(qint64(budget.blockMs) * 1000 +
+                                                                  qint64(budget.microsecondsPerChar) * start,
+                                                              qint64(budget.maxBlockMs) * 1000);
+                    if (spent.nsecsElapsed() / 1000 > allowedUs) {
+                        m_current = nullptr;
+                        return {};
+                    }
+                }
             }
         } catch (...) {
             m_current = nullptr;
@@ -245,12 +259,31 @@ const char *fileFor(const QString &language)
 
 } // namespace
 
+// Measured with bench_colour on the development machine (2 cores, under load), a
+// line `"` + `\"` x N (a string that never closes) in Python, Perl, Ruby or Lua
+// takes, by its length: 200 characters 5 ms, 300 15 ms, 400 32 ms, 600 100 ms,
+// 800 230 ms, 1200 0.85 s, 1600 1.8 s: the work grows with the cube of the length,
+// and turns bad between 400 and 600. Ordinary code takes 1.2-2.3 microseconds a
+// character (a block of 2000 lines of Python 0.14 s, of C++ 0.27 s).
+// - Lines over 500 characters stay plain: one line, which cannot be stopped once
+//   started, then costs at most about 60 ms. Lines that long are rare in code
+//   worth colouring (minified code, data).
+// - A block may take 50 ms, plus 10 microseconds for each character coloured so
+//   far (five to eight times what ordinary code takes, so a slow spell does not
+//   leave it plain), and never more than 2 s (the longest block coloured, 256 KB,
+//   takes about 0.6 s). Lines that backtrack cost 50 to 100 times ordinary code a
+//   character: such a block stops after a few of them.
+// So a block costs at most about its own allowance plus 60 ms, and a hostile one
+// about 0.1 s, however long its lines or the block.
+const CodeHighlighter::Budget CodeHighlighter::kBudget{500, 50, 10, 2000};
+
 bool CodeHighlighter::knows(const QString &language)
 {
     return fileFor(language) != nullptr;
 }
 
-std::vector<MarkdownNode> CodeHighlighter::highlight(const QString &language, const QString &text)
+std::vector<MarkdownNode> CodeHighlighter::highlight(const QString &language, const QString &text,
+                                                     const Budget &budget)
 {
     const char *file = fileFor(language);
     if (!file || text.isEmpty() || text.size() > kMaxLength)
@@ -258,7 +291,7 @@ std::vector<MarkdownNode> CodeHighlighter::highlight(const QString &language, co
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     static Engine engine;
-    return engine.highlight(file, text);
+    return engine.highlight(file, text, budget);
 }
 
 } // namespace quillory

@@ -20,14 +20,34 @@ namespace quillory {
 class CodeHighlighter
 {
 public:
+    static constexpr qsizetype kMaxLength = 256 * 1024;
+
+    // How much work one block may take. The language definitions' regular
+    // expressions backtrack, and a running match cannot be stopped: the budget
+    // bounds the work that is started. Lines are coloured one at a time; the block
+    // stays plain, as a browser without colours shows it, once the time spent
+    // passes what it may take by then.
+    struct Budget
+    {
+        // Lines longer than this stay plain (one line is never stopped); 0: no limit.
+        qsizetype maxLineLength;
+        // The time any block may take, and this much more for each character
+        // coloured so far, up to the most a block may take; blockMs 0: no limit.
+        int blockMs;
+        int microsecondsPerChar;
+        int maxBlockMs;
+    };
+    // What the preview and the printout colour with; the figures behind it are in
+    // codehighlighter.cpp.
+    static const Budget kBudget;
+
     // The pieces, or an empty list when the language is not known (the block stays
-    // one colour) or its text is too large to be worth colouring.
-    static std::vector<MarkdownNode> highlight(const QString &language, const QString &text);
+    // one colour), its text is too large to be worth colouring, or colouring it
+    // would pass `budget`.
+    static std::vector<MarkdownNode> highlight(const QString &language, const QString &text,
+                                               const Budget &budget = kBudget);
     // True when `language` (an info string's first word, any case) is coloured.
     static bool knows(const QString &language);
-
-    static constexpr qsizetype kMaxLength = 256 * 1024;
-    static constexpr qsizetype kMaxLineLength = 4096;
 };
 
 } // namespace quillory

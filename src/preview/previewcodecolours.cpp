@@ -3,6 +3,7 @@
 
 #include "markdown/codehighlighter.h"
 
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -11,8 +12,28 @@
 
 namespace quillory {
 
+PreviewCodeColours::PreviewCodeColours(QObject *parent)
+    : QObject(parent), m_highlighter([](const QString &language, const QString &text) {
+        return CodeHighlighter::highlight(language, text);
+    })
+{
+    // One block at a time: the highlighter colours one at a time anyway, and the
+    // shared pool stays free for pictures and freeing documents.
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("preview-code-colours"));
+}
+
+PreviewCodeColours::~PreviewCodeColours()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
 void PreviewCodeColours::reset(const std::vector<PreviewDocumentBuilder::Box> &boxes, bool dark)
 {
+    // What was asked for the document before and has not started is not coloured.
+    m_pool.clear();
+    ++m_generation;
     m_codes.clear();
     for (const auto &box : boxes) {
         if (!box.language.isEmpty())
@@ -34,54 +55,97 @@ void PreviewCodeColours::blocksAdded(int block, int count)
     }
 }
 
-PreviewCodeColours::Coloured PreviewCodeColours::colour(QTextDocument *doc, int firstBlock, int lastBlock)
+void PreviewCodeColours::colour(QTextDocument *doc, int firstBlock, int lastBlock)
 {
     if (m_waiting == 0)
-        return {};
+        return;
     // Code blocks do not nest: in document order, both ends rise.
     auto code = std::lower_bound(m_codes.begin(), m_codes.end(), firstBlock,
                                  [](const Code &c, int block) { return c.lastBlock < block; });
-    Change change;
+    std::vector<Request> requests;
     for (; code != m_codes.end() && code->firstBlock <= lastBlock; ++code) {
-        if (code->coloured)
+        if (code->requested)
             continue;
-        code->coloured = true;
+        code->requested = true;
         --m_waiting;
-        colourCode(doc, *code, change);
+        QString text = codeText(doc, *code, nullptr);
+        if (!text.isEmpty())
+            requests.push_back({size_t(code - m_codes.begin()), code->language, std::move(text), {}});
+    }
+    if (requests.empty())
+        return;
+    // The blocks of one paint go together and come back together: the layout hears
+    // of their new formats in one go.
+    QPointer<QTextDocument> target(doc);
+    m_pool.start([this, target, generation = m_generation, requests = std::move(requests),
+                  highlighter = m_highlighter]() mutable {
+        for (Request &request : requests)
+            request.pieces = highlighter(request.language, request.text);
+        // Back on the window's thread; dropped should this object go first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, target, generation, requests = std::move(requests)]() mutable {
+                arrived(target, generation, std::move(requests));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString PreviewCodeColours::codeText(QTextDocument *doc, const Code &code, std::vector<QTextBlock> *blocks)
+{
+    // The code as its parse had it: a long block was built as several, each line
+    // break inside a block is a line separator.
+    QString text;
+    int count = 0;
+    for (QTextBlock block = doc->findBlockByNumber(code.firstBlock);
+         block.isValid() && block.blockNumber() <= code.lastBlock; block = block.next()) {
+        // Never something else coloured as code, should the numbers be off.
+        if (block.blockFormat().intProperty(PreviewDocumentBuilder::kBoxKindProperty) !=
+            int(PreviewDocumentBuilder::BoxKind::Code))
+            return {};
+        if (count++ > 0)
+            text += QLatin1Char('\n');
+        text += block.text();
+        if (blocks)
+            blocks->push_back(block);
+    }
+    if (count == 0)
+        return {};
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text += QLatin1Char('\n');
+    return text;
+}
+
+void PreviewCodeColours::arrived(QTextDocument *doc, int generation, std::vector<Request> requests)
+{
+    // Another document is shown by now (this one may be gone, or on its way out on
+    // another thread): none of it is touched.
+    if (generation != m_generation || !doc)
+        return;
+    Change change;
+    for (const Request &request : requests) {
+        if (request.pieces.empty() || request.code >= m_codes.size())
+            continue;
+        // Pictures may have moved the blocks meanwhile; the code is where its
+        // numbers say, and still the text that was coloured.
+        std::vector<QTextBlock> blocks;
+        if (codeText(doc, m_codes[request.code], &blocks) != request.text)
+            continue;
+        colourCode(blocks, request.pieces, change);
     }
     // New formats clear a block's lines, and its document is told of them with its
     // next change, whatever that is and however far away: then every block laid
     // out in between would be cleared too. It is told at once, of all of them in
     // one go (the layout of a change costs the same however short it is).
     if (change.from < 0)
-        return {};
+        return;
     doc->markContentsDirty(change.from, change.to - change.from);
-    return {true, change.laidOut};
+    emit coloured();
 }
 
-void PreviewCodeColours::colourCode(QTextDocument *doc, const Code &code, Change &change)
+void PreviewCodeColours::colourCode(const std::vector<QTextBlock> &blocks,
+                                    const std::vector<MarkdownNode> &pieces, Change &change)
 {
-    // The code as its parse had it: a long block was built as several, each line
-    // break inside a block is a line separator.
-    std::vector<QTextBlock> blocks;
-    QString text;
-    for (QTextBlock block = doc->findBlockByNumber(code.firstBlock);
-         block.isValid() && block.blockNumber() <= code.lastBlock; block = block.next()) {
-        // Never something else coloured as code, should the numbers be off.
-        if (block.blockFormat().intProperty(PreviewDocumentBuilder::kBoxKindProperty) !=
-            int(PreviewDocumentBuilder::BoxKind::Code))
-            return;
-        if (!blocks.empty())
-            text += QLatin1Char('\n');
-        text += block.text();
-        blocks.push_back(block);
-    }
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text += QLatin1Char('\n');
-    const std::vector<MarkdownNode> pieces = CodeHighlighter::highlight(code.language, text);
-    if (pieces.empty())
-        return;
-
     // Each coloured piece, cut where blocks end. A block's text starts in `text` one
     // character (the line feed) after the end of the block before.
     std::vector<QList<QTextLayout::FormatRange>> ranges(blocks.size());
@@ -114,9 +178,7 @@ void PreviewCodeColours::colourCode(QTextDocument *doc, const Code &code, Change
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (ranges[b].isEmpty())
             continue;
-        QTextLayout *layout = blocks[b].layout();
-        change.laidOut = change.laidOut || layout->lineCount() > 0;
-        layout->setFormats(ranges[b]);
+        blocks[b].layout()->setFormats(ranges[b]);
         if (change.from < 0)
             change.from = blocks[b].position();
         change.to = blocks[b].position() + blocks[b].length();

@@ -710,20 +710,22 @@ void PreviewDocumentBuilder::endInlines()
     m_cursor.setBlockFormat(row);
 }
 
-void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharFormat &format)
+void PreviewDocumentBuilder::insertText(const QString &whole, const QTextCharFormat &format)
 {
+    QStringView text(whole);
+    if (m_cursor.atBlockStart() && m_cursor.blockFormat().hasProperty(kPlaceholderRestProperty)) {
+        // The rest of a paragraph after an image placeholder's row starts a line,
+        // without the white space a browser folds away there. A no-break space (or
+        // any other kind a browser keeps) stays.
+        const auto folds = [](QChar c) {
+            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+                   c == QLatin1Char('\r') || c == QLatin1Char('\f');
+        };
+        while (!text.isEmpty() && folds(text.front()))
+            text = text.mid(1);
+    }
     if (text.isEmpty())
         return;
-    if (text.front().isSpace() && m_cursor.atBlockStart() &&
-        m_cursor.blockFormat().hasProperty(kPlaceholderRestProperty)) {
-        // The rest of a paragraph after an image placeholder's row starts a line.
-        QStringView rest(text);
-        while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
-            rest = rest.mid(1);
-        if (!rest.isEmpty())
-            insertText(rest.toString(), format);
-        return;
-    }
     bool plain = true;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
@@ -731,7 +733,7 @@ void PreviewDocumentBuilder::insertText(const QString &text, const QTextCharForm
             break;
         }
     }
-    QString lines = text;
+    QString lines = text.size() == whole.size() ? whole : text.toString();
     if (!plain) {
         lines.replace(QLatin1Char('\n'), kLineSeparator);
         lines.replace(QLatin1Char('\r'), QString());

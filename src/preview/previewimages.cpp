@@ -110,6 +110,7 @@ void PreviewImages::resetPending()
     m_arrived.clear();
     m_placed.clear();
     m_held.clear();
+    m_reserved.clear();
     m_heldTotal = 0;
     ++m_generation;
     // Pictures kept from earlier documents count too: past the budget they go (the
@@ -234,7 +235,11 @@ qint64 PreviewImages::allowance(const QString &key) const
 
 void PreviewImages::hold(const QString &key, const QImage &image)
 {
-    const qint64 bytes = image.sizeInBytes();
+    hold(key, qint64(image.sizeInBytes()));
+}
+
+void PreviewImages::hold(const QString &key, qint64 bytes)
+{
     m_heldTotal += bytes - m_held.value(key);
     m_held.insert(key, bytes);
 }
@@ -357,18 +362,31 @@ void PreviewImages::insertImage(QTextCursor &cursor, const MarkdownNode &image, 
         return;
     }
     case ImageSource::Kind::File: {
-        // Files are read again on each build, so an edited picture shows up.
         const QString key = QUrl::fromLocalFile(source.path).toString();
-        // A picture shown twice is read once per build.
-        QImage decoded;
-        if (m_document && m_held.contains(key))
-            decoded = m_document->resource(QTextDocument::ImageResource, QUrl(key)).value<QImage>();
-        if (decoded.isNull())
-            decoded = readFile(source.path, decodeWidth(), allowance(key));
-        if (decoded.isNull())
+        // Only the file's stamp is read here; a picture that is not there fails at
+        // once, in its place.
+        const QFileInfo info(source.path);
+        if (!info.isFile() || info.size() > kMaxDownloadBytes) {
             insertPlaceholder(cursor, QString(), format, true);
-        else
-            insertLoaded(cursor, key, decoded, format);
+            return;
+        }
+        const FileStamp stamp{info.lastModified().toMSecsSinceEpoch(), info.size()};
+        // A picture shown twice, or shown before and unchanged on disk since, is
+        // decoded once; otherwise it is decoded on a worker, as a big one took
+        // seconds of the window's time.
+        if (auto it = m_cache.constFind(key);
+            it != m_cache.constEnd() && m_fileStamps.value(key) == stamp && !couldBeWider(*it, key)) {
+            insertArrived(cursor, key, *it, format);
+            return;
+        }
+        // Its share of the memory budget is set aside now, so that the pictures
+        // asked for meanwhile leave it.
+        if (!m_held.contains(key)) {
+            hold(key, allowance(key));
+            m_reserved.insert(key);
+        }
+        insertWaiting(cursor, key, format);
+        readFileAside(source.path, key, stamp);
         return;
     }
     case ImageSource::Kind::Network: {
@@ -422,8 +440,10 @@ void PreviewImages::insertWaiting(QTextCursor &cursor, const QString &key, const
 void PreviewImages::insertLoaded(QTextCursor &cursor, const QString &key, const QImage &image,
                                  const QTextCharFormat &format)
 {
-    if (m_document &&
-        (!m_held.contains(key) || m_document->resource(QTextDocument::ImageResource, QUrl(key)).isNull())) {
+    // (Asking the document for a resource it lacks makes it read the file itself.)
+    const bool reserved = m_reserved.remove(key);
+    if (m_document && (reserved || !m_held.contains(key) ||
+                       m_document->resource(QTextDocument::ImageResource, QUrl(key)).isNull())) {
         m_document->addResource(QTextDocument::ImageResource, QUrl(key), image);
         hold(key, image);
     }
@@ -543,6 +563,29 @@ void PreviewImages::decodeAside(const QString &source, const QString &key)
         });
 }
 
+void PreviewImages::readFileAside(const QString &path, const QString &key, FileStamp stamp)
+{
+    // The newest request wins: a decode of the file as it was before is not shown.
+    if (const auto it = m_readingFiles.constFind(key); it != m_readingFiles.constEnd() && *it == stamp)
+        return;
+    m_readingFiles.insert(key, stamp);
+    QThreadPool::globalInstance()->start([self = QPointer<PreviewImages>(this), path, key, stamp,
+                                          width = decodeWidth(), maxBytes = allowance(key)]() mutable {
+        QImage image = readFile(path, width, maxBytes);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self = std::move(self), key, stamp, image = std::move(image)] {
+                if (!self || self->m_readingFiles.value(key) != stamp)
+                    return;
+                self->m_readingFiles.remove(key);
+                self->m_cache.insert(key, image);
+                self->m_fileStamps.insert(key, stamp);
+                self->fillPending(key, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void PreviewImages::finishFetch(QNetworkReply *reply)
 {
     reply->deleteLater();
@@ -595,6 +638,9 @@ void PreviewImages::placeArrived()
         const int blocksBefore = cursor.document()->blockCount();
         cursor.beginEditBlock();
         cursor.removeSelectedText();
+        // A picture that failed gives back the share of the budget set aside for it.
+        if (image.isNull() && m_reserved.remove(key))
+            m_heldTotal -= m_held.take(key);
         if (image.isNull())
             insertPlaceholder(cursor, QString(), format, false);
         else

@@ -46,10 +46,12 @@ std::optional<QByteArray> decodeDataUri(const QString &uri);
 // (none: unsaved). The part after the first "#" (a size suffix) is ignored.
 ImageSource resolveImageSource(const QString &source, const std::optional<QString> &documentFile);
 
-// Shows the images of one preview document: decodes data: and file images at once,
-// fetches web images through one QNetworkAccessManager and fills them in when they
-// arrive, and shows the placeholder where an image cannot be shown. Decoded images
-// are cached by address across rebuilds.
+// Shows the images of one preview document: decodes small data: images at once,
+// large ones and local files on a worker thread (a stand-in holds the place until
+// they arrive), fetches web images through one QNetworkAccessManager and fills
+// them in when they arrive, and shows the placeholder where an image cannot be
+// shown. Decoded images are cached across rebuilds: by address, and a local file's
+// also by its modification time and size, so an edited picture is decoded again.
 class PreviewImages : public QObject
 {
     Q_OBJECT
@@ -141,6 +143,7 @@ private:
     // What a picture may take: the budget less what the others hold.
     qint64 allowance(const QString &key) const;
     void hold(const QString &key, const QImage &image);
+    void hold(const QString &key, qint64 bytes);
     // Pictures held narrower than they are now shown, and narrower than their own
     // width, are decoded again at the shown width.
     void decodeWider();
@@ -150,6 +153,15 @@ private:
     int decodeWidth() const;
     void finishFetch(QNetworkReply *reply);
     void decodeAside(const QString &source, const QString &key);
+    // A local picture's modification time (ms since the epoch) and size: a cached
+    // decode stands for the file while both are unchanged.
+    struct FileStamp
+    {
+        qint64 modified = -1;
+        qint64 size = -1;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
+    void readFileAside(const QString &path, const QString &key, FileStamp stamp);
     // Puts the image (null: it failed) in place of every stand-in waiting for `key`.
     void fillPending(const QString &key, const QImage &image);
     // Puts arrived pictures in place of their stand-ins that are laid out.
@@ -170,6 +182,10 @@ private:
     QHash<QString, QImage> m_cache; // null image: known to fail
     QHash<QString, QNetworkReply *> m_inFlight;
     QSet<QString> m_decoding; // large data: images being decoded on a worker thread
+    // Local pictures being decoded on a worker thread, by the stamp they were asked
+    // for, and the stamps of those in m_cache.
+    QHash<QString, FileStamp> m_readingFiles;
+    QHash<QString, FileStamp> m_fileStamps;
     std::vector<Pending> m_pending;
     // Pictures arrived (null: failed) whose stand-ins wait below the layout.
     QHash<QString, QImage> m_arrived;
@@ -184,6 +200,8 @@ private:
     int m_generation = 0;
     qint64 m_budget = kDefaultMemoryBudget;
     QHash<QString, qint64> m_held; // bytes by key, in the current document
+    // Keys in m_held whose bytes are only set aside: their pictures are on their way.
+    QSet<QString> m_reserved;
     qint64 m_heldTotal = 0;
     // The encoded bytes of data: and web pictures held below their own size, to
     // decode them again at a larger width.

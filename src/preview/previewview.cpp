@@ -120,6 +120,13 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
             m_builder->blocksAdded(block, count);
         }
     });
+    // Code coloured on the worker is laid out again with its colours. Qt's layout
+    // then goes back to its smallest steps; its own steps grow them again. The
+    // blocks were painted without their colours.
+    connect(&m_codeColours, &PreviewCodeColours::coloured, this, [this] {
+        m_ownLayoutSteps = 0;
+        viewport()->update();
+    });
     m_discardThread.setObjectName(QStringLiteral("preview-discard"));
     m_discardThread.start(QThread::LowPriority);
     showDocument(newDocument());
@@ -683,18 +690,10 @@ void PreviewView::paintEvent(QPaintEvent *event)
         layoutOnward();
         return;
     }
-    auto [firstBlock, lastBlock] = visibleBlocks(visible);
-    // The code of a long document gets its colours when it is first painted, and
-    // is laid out again with them. Qt's layout then goes back to its smallest
-    // steps; its own steps grow them again.
-    if (const auto coloured = m_codeColours.colour(document(), firstBlock, lastBlock); coloured.any) {
-        m_ownLayoutSteps = 0;
-        if (coloured.laidOut)
-            std::tie(firstBlock, lastBlock) = visibleBlocks(visible);
-        // This paint may cover only a strip (after a scroll); the rest of a block
-        // coloured now was painted without its colours.
-        viewport()->update();
-    }
+    const auto [firstBlock, lastBlock] = visibleBlocks(visible);
+    // The code of a long document gets its colours on a worker when it is first
+    // painted (they arrive through PreviewCodeColours::coloured).
+    m_codeColours.colour(document(), firstBlock, lastBlock);
     {
         QPainter painter(viewport());
         paintBoxes(painter, scroll, firstBlock, lastBlock);

@@ -404,6 +404,38 @@ private slots:
         QCOMPARE(dumpNode(document->at(0)), u"pre(code{class=language-cpp}(\"int a;\\n\"))"_qs);
     }
 
+    // A line the language definitions backtrack on (a string that never closes, every
+    // quote escaped) would take seconds to minutes to colour: its block stays plain,
+    // one piece of text, whether the line is long or many shorter ones add up; the
+    // ordinary code beside it is still coloured.
+    void backtrackingCodeStaysPlain_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        // Coloured in the end, when nothing stops it: "return" is a keyword.
+        const auto hostile = [](int escapes) { return u"return \""_qs + u"\\\""_qs.repeated(escapes); };
+        for (const char *language : {"python", "perl", "ruby", "lua"}) {
+            QTest::addRow("%s, one long line", language) << QString::fromLatin1(language) << hostile(1200);
+            QTest::addRow("%s, many lines", language)
+                << QString::fromLatin1(language) << (hostile(240) + u"\n"_qs).repeated(200);
+        }
+    }
+
+    void backtrackingCodeStaysPlain()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        const QString ordinary = u"x = \"text\"  # note\n"_qs;
+        const QString markdown = u"```%1\n%2\n```\n\n```%1\n%3```\n"_qs.arg(language, code, ordinary);
+        const std::vector<MarkdownNode> nodes = MarkdownParser::parse(markdown);
+        QCOMPARE(nodes.size(), size_t(2));
+        const MarkdownNode &plain = nodes[0].children.front();
+        QCOMPARE(plain.children.size(), size_t(1));
+        QCOMPARE(plain.children.front().text, code + u"\n"_qs);
+        QVERIFY2(dumpNode(nodes[1]).contains(u"span{class=hl-string}(\"\"text\"\")"_qs),
+                 qPrintable(dumpNode(nodes[1])));
+    }
+
     // The parse on a worker thread hands over the same tree, node by node.
     void treeParsedInBackground_data() { tree_data(); }
     void treeParsedInBackground()

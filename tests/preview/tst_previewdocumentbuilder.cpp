@@ -3,6 +3,7 @@
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
+#include "preview/previewimages.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,6 +362,56 @@ private slots:
         while (!streamBuilder.buildSome(0)) {
         }
         QCOMPARE(testdump::dumpDocument(&streamed), whole);
+    }
+
+    // The text after a picture that failed starts on a row of its own, without the
+    // white space a browser folds away there, whatever kind it is; a kind a browser
+    // keeps stays.
+    void textAfterFailedPicture_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("space") << u"Before ![](missing.png) after it."_qs << u"after it."_qs;
+        QTest::newRow("spaces") << u"Before ![](missing.png)    after it."_qs << u"after it."_qs;
+        QTest::newRow("tab") << u"Before ![](missing.png)\tafter it."_qs << u"after it."_qs;
+        QTest::newRow("line break") << u"Before ![](missing.png)\nafter it."_qs << u"after it."_qs;
+        QTest::newRow("html line break")
+            << u"<p>Before <img src=\"missing.png\">\n\tafter it.</p>"_qs << u"after it."_qs;
+        QTest::newRow("carriage return")
+            << u"<p>Before <img src=\"missing.png\">&#13;after it.</p>"_qs << u"after it."_qs;
+        QTest::newRow("form feed") << u"<p>Before <img src=\"missing.png\">&#12;after it.</p>"_qs
+                                   << u"after it."_qs;
+        QTest::newRow("no-break space")
+            << u"Before ![](missing.png)\u00a0after it."_qs << u"\u00a0after it."_qs;
+        QTest::newRow("ideographic space")
+            << u"Before ![](missing.png)\u3000after it."_qs << u"\u3000after it."_qs;
+        QTest::newRow("strong after tab") << u"Before ![](missing.png)\t**after** it."_qs << u"after it."_qs;
+        QTest::newRow("nothing but white space") << u"Before ![](missing.png) \t\n\nNext."_qs << u"Next."_qs;
+    }
+
+    void textAfterFailedPicture()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, after);
+        QTextDocument document;
+        PreviewImages images;
+        images.setDocument(&document);
+        // An unsaved document: a relative picture cannot be found, and fails at once.
+        images.setDocumentFile(std::nullopt);
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+        builder.setImageHandler(
+            [&images](QTextCursor &cursor, const MarkdownNode &image, const QTextCharFormat &format) {
+                images.insertImage(cursor, image, format);
+            });
+        builder.start(MarkdownParser::parse(markdown));
+        builder.buildAll();
+        QTextBlock row = document.begin();
+        while (row.isValid() && !row.text().endsWith(u"image not found"_qs))
+            row = row.next();
+        QVERIFY(row.isValid());
+        QCOMPARE(row.previous().text(), u"Before "_qs);
+        QVERIFY(row.next().isValid());
+        QCOMPARE(row.next().text(), after);
     }
 
     void readableTextForCopying()

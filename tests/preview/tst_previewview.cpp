@@ -287,6 +287,8 @@ private slots:
         view.resize(600, 400);
         view.setMarkdown(markdown, saved ? std::optional<QString>(dir.filePath(u"doc.md"_qs)) : std::nullopt);
         view.finishBuild();
+        // Local pictures are decoded on a worker; their stand-ins wait for them.
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
         QCOMPARE(imageCount(view), images);
         if (!text.isEmpty())
             QVERIFY2(documentText(view).contains(text), qPrintable(documentText(view)));
@@ -498,6 +500,8 @@ private slots:
         view.resize(600, 400);
         view.setMarkdown(u"![big](big.png)"_qs, dir.filePath(u"doc.md"_qs));
         view.finishBuild();
+        // Local pictures are decoded on a worker; their stand-ins wait for them.
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
         QCOMPARE(imageCount(view), 1);
         QVERIFY(!documentText(view).contains(u"image not found"_qs));
         // Held at the shown width, standing for the whole picture.
@@ -534,6 +538,8 @@ private slots:
         view.resize(600, 400);
         view.setMarkdown(tag, dir.filePath(u"doc.md"_qs));
         view.finishBuild();
+        // Local pictures are decoded on a worker; their stand-ins wait for them.
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
         QSize shown;
         QCOMPARE(imageCount(view, &shown), 1);
         if (size.isValid())
@@ -580,6 +586,68 @@ private slots:
         QCOMPARE(view.images()->pendingCount(), 0);
         QCOMPARE(imageCount(view, &shown), 1);
         QCOMPARE(shown, QSize(300, 200));
+    }
+
+    // A local picture is decoded on a worker thread: a stand-in holds its place
+    // until it arrives. A rebuild of the document finds it decoded and shows the
+    // same picture at once; once the file changes on disk (its time or its size)
+    // it is decoded again.
+    void localPictureIsDecodedAsideAndKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"pic.png"_qs);
+        QVERIFY(writeFile(path, pngBytes(300, 200)));
+        const QString markdown = u"before\n\n![pic](pic.png) and ![again](pic.png)\n\nafter"_qs;
+        PreviewView view;
+        view.resize(800, 600);
+        view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QCOMPARE(view.images()->pendingCount(), 2);
+        QList<QImage> held = heldImages(view);
+        QCOMPARE(held.size(), 2);
+        QVERIFY(held[0].isNull() && held[1].isNull());
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
+        held = heldImages(view);
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held[0].size(), QSize(300, 200));
+        const qint64 decoded = held[0].cacheKey();
+        QCOMPARE(held[1].cacheKey(), decoded);
+        QVERIFY(documentText(view).contains(u"after"_qs));
+
+        // Edit, then view: the same picture, in place at once.
+        view.setMarkdown(markdown + u" again"_qs, dir.filePath(u"doc.md"_qs));
+        view.finishBuild();
+        QCOMPARE(view.images()->pendingCount(), 0);
+        held = heldImages(view);
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held[0].cacheKey(), decoded);
+        QCOMPARE(held[1].cacheKey(), decoded);
+
+        qint64 before = decoded;
+        const auto rebuilt = [&](QSize size) {
+            view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
+            view.finishBuild();
+            QCOMPARE(view.images()->pendingCount(), 2);
+            QTRY_COMPARE(view.images()->pendingCount(), 0);
+            const QList<QImage> now = heldImages(view);
+            QCOMPARE(now.size(), 2);
+            QCOMPARE(now[0].size(), size);
+            QVERIFY(now[0].cacheKey() != before);
+            before = now[0].cacheKey();
+        };
+        // The same bytes, written later.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                     QFileDevice::FileModificationTime));
+        }
+        rebuilt(QSize(300, 200));
+        if (QTest::currentTestFailed())
+            return;
+        // Another size.
+        QVERIFY(writeFile(path, pngBytes(120, 80)));
+        rebuilt(QSize(120, 80));
     }
 
     void wideImagesShrinkToTheView()
@@ -866,6 +934,8 @@ private slots:
             u"![big](%1)\n\n![small](%2)"_qs.arg(source(u"big.png"_qs, big), source(u"small.png"_qs, small)),
             dir.filePath(u"doc.md"_qs));
         view.finishBuild();
+        // Local pictures are decoded on a worker; their stand-ins wait for them.
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
         QList<QImage> held = heldImages(view);
         QCOMPARE(held.size(), 2);
         QVERIFY2(held[0].width() <= 400, qPrintable(QString::number(held[0].width())));
@@ -917,6 +987,8 @@ private slots:
         view.images()->setMemoryBudget(budget);
         view.setMarkdown(markdown, dir.filePath(u"doc.md"_qs));
         view.finishBuild();
+        // Local pictures are decoded on a worker; their stand-ins wait for them.
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
         QList<QImage> held = heldImages(view);
         QCOMPARE(held.size(), 10);
         QCOMPARE(documentText(view).count(u"image not found"_qs), 1);
@@ -1115,6 +1187,8 @@ private slots:
                          "> [!NOTE]\n> Read me\n"_qs,
                          dir.filePath(u"README.md"_qs));
         view.finishBuild();
+        // Local pictures are decoded on a worker; their stand-ins wait for them.
+        QTRY_COMPARE(view.images()->pendingCount(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(imageCount(view), 2); // the logo and the alert's icon
 
