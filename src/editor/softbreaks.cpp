@@ -216,15 +216,17 @@ QString SoftBreaks::text(const QTextDocument *document, qint64 from, qint64 to) 
     const auto first = std::lower_bound(m_positions.cbegin(), m_positions.cend(), from);
     const auto past = std::lower_bound(first, m_positions.cend(), to);
     if (first != past) {
-        QString joined;
-        joined.reserve(raw.size() - (past - first));
-        qint64 kept = from;
+        // Closed up in place: a second buffer of a whole document would cost fresh
+        // memory as large as the text.
+        QChar *data = raw.data();
+        qsizetype kept = *first - from;
         for (auto it = first; it != past; ++it) {
-            joined.append(QStringView(raw).mid(kept - from, *it - kept));
-            kept = *it + 1;
+            const qsizetype segment = *it + 1 - from;
+            const qsizetype segmentEnd = it + 1 != past ? *(it + 1) - from : raw.size();
+            std::copy(data + segment, data + segmentEnd, data + kept);
+            kept += segmentEnd - segment;
         }
-        joined.append(QStringView(raw).mid(kept - from));
-        raw = std::move(joined);
+        raw.truncate(kept);
     }
     raw.replace(QChar::ParagraphSeparator, u'\n');
     return raw;
