@@ -2,6 +2,9 @@
 // Finds a common word in a 10 MB Markdown document (about 100 000 matches) and
 // replaces all of them through the find/replace panel, on a shown editor. Prints
 // the median of several runs and checks that Replace All is one undo step.
+// "line" does the same on 5 MB of the prose in one line, which the source editor
+// holds in pieces.
+#include "editor/codeeditor.h"
 #include "find/codefindpanelview.h"
 
 #ifdef QUILLORY_HAVE_DOCGEN
@@ -9,7 +12,6 @@
 #endif
 #ifdef QUILLORY_HAVE_BENCHSCREEN
 #include "benchscreen.h"
-#include "editor/codeeditor.h"
 #endif
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 using namespace quillory;
@@ -31,6 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kDocumentSize = 10 * 1024 * 1024;
+constexpr qsizetype kLineSize = 5 * 1024 * 1024;
 // BENCH_RUNS overrides the number of runs.
 const int kRuns =
     qEnvironmentVariableIsSet("BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS")) : 5;
@@ -102,12 +106,26 @@ struct Figures
     bool oneUndoStep = true;
 };
 
-Figures measure(QWidget &window, QVBoxLayout *column, QPlainTextEdit *editor, const QString &document,
-                const QString &query, const QString &replacement)
+// How an editor is given the document, and its text read back after the undo.
+struct Loader
+{
+    std::function<void(const QString &)> load;
+    std::function<QString()> text;
+};
+
+Loader plainLoader(QPlainTextEdit *editor)
+{
+    return {[editor](const QString &document) { editor->setPlainText(document); },
+            // The raw text: plain-text export would turn no-break spaces into spaces.
+            [editor] { return editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'); }};
+}
+
+Figures measure(QWidget &window, QVBoxLayout *column, QPlainTextEdit *editor, const Loader &loader,
+                const QString &document, const QString &query, const QString &replacement)
 {
     Figures figures;
     for (int run = 0; run < kRuns; ++run) {
-        editor->setPlainText(document);
+        loader.load(document);
         auto *panel = new CodeFindPanelView(editor, {}, &window);
         column->addWidget(panel);
         QApplication::processEvents();
@@ -132,8 +150,7 @@ Figures measure(QWidget &window, QVBoxLayout *column, QPlainTextEdit *editor, co
 
         const bool replaced = panel->statusText() == u"No matches found"_s;
         editor->undo();
-        // The raw text: plain-text export would turn no-break spaces into spaces.
-        const QString restored = editor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        const QString restored = loader.text();
         figures.oneUndoStep =
             figures.oneUndoStep && replaced && !editor->document()->isUndoAvailable() && restored == document;
         delete panel;
@@ -162,9 +179,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // "plain" or "screen" runs only that part (for profiling); nothing runs all.
+    // "plain", "line" or "screen" runs only that part (for profiling); nothing runs all.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool runPlain = only.isEmpty() || only == u"plain"_s;
+    const bool runLine = only.isEmpty() || only == u"line"_s;
     const bool runScreen = only.isEmpty() || only == u"screen"_s;
     bool ok = true;
 
@@ -178,7 +196,8 @@ int main(int argc, char **argv)
     // Prose where one word in fifteen is the one searched for.
     const QString prose = makeDocument();
     if (runPlain) {
-        const Figures proseFigures = measure(window, column, editor, prose, u"MARKDOWN"_s, u"md"_s);
+        const Figures proseFigures =
+            measure(window, column, editor, plainLoader(editor), prose, u"MARKDOWN"_s, u"md"_s);
         report("prose", prose, u"MARKDOWN"_s, proseFigures);
         ok = ok && proseFigures.oneUndoStep;
     }
@@ -187,11 +206,36 @@ int main(int argc, char **argv)
         // The shared benchmark document: every Markdown construct, long lines. No word
         // in it is that frequent, so the query is a common pair of letters.
         const QString mixed = bench::generateMarkdownText(kDocumentSize);
-        const Figures mixedFigures = measure(window, column, editor, mixed, u"re"_s, u"R-E"_s);
+        const Figures mixedFigures =
+            measure(window, column, editor, plainLoader(editor), mixed, u"re"_s, u"R-E"_s);
         report("generated Markdown", mixed, u"re"_s, mixedFigures);
         ok = ok && mixedFigures.oneUndoStep;
     }
 #endif
+    if (runLine) {
+        // One line of prose, which the source editor holds in pieces; the query's
+        // leading space lets a match lie across the edge of two pieces.
+        QString line = prose.first(kLineSize);
+        line.replace(u'\n', u' ');
+        auto *lineEditor = new CodeEditor(false, &window);
+        column->insertWidget(0, lineEditor, 1);
+        editor->hide();
+        const Loader loader{[lineEditor](const QString &document) {
+                                lineEditor->loadText(document);
+                                lineEditor->finishLoading();
+                            },
+                            [lineEditor] {
+                                return lineEditor->textBetween(0,
+                                                               lineEditor->document()->characterCount() - 1);
+                            }};
+        const Figures lineFigures =
+            measure(window, column, lineEditor, loader, line, u" MARKDOWN"_s, u" md"_s);
+        report("prose in one line, held in pieces", line, u" MARKDOWN"_s, lineFigures);
+        std::printf("  pieces: %lld\n", static_cast<long long>(lineEditor->softBreaks().count()));
+        ok = ok && lineFigures.oneUndoStep;
+        delete lineEditor;
+        editor->show();
+    }
 #ifdef QUILLORY_HAVE_BENCHSCREEN
     // The whole application's screen: its editor colours the text and tracks every
     // change, which the panel's edits go through as well.

@@ -3,6 +3,7 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -121,6 +122,82 @@ qint64 SoftBreaks::toDocument(qint64 offset) const
     return offset + low;
 }
 
+qint64 SoftBreaks::textLength(const QTextDocument *document) const
+{
+    return toText(document->characterCount() - 1);
+}
+
+SoftBreaks::Range SoftBreaks::toDocument(Range range) const
+{
+    if (range.from >= range.to)
+        return {toDocument(range.from), toDocument(range.from)};
+    // Past the soft breaks that stand at the range's start: the i-th stands at
+    // text offset m_positions[i] - i.
+    qsizetype low = 0, high = m_positions.size();
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        if (m_positions[mid] - mid <= range.from)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return {range.from + low, toDocument(range.to)};
+}
+
+void SoftBreaks::replace(QTextCursor &cursor, Range range, const QString &text,
+                         const QTextCharFormat &format) const
+{
+    // The mark of a soft break belongs to block separators alone: text carrying it
+    // would hand it on to a line break typed after it.
+    QTextCharFormat plain = format;
+    plain.clearProperty(kProperty);
+    const auto edit = [&](qint64 from, qint64 to, const QString &part) {
+        if (from == to && part.isEmpty())
+            return;
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+        if (part.isEmpty())
+            cursor.removeSelectedText();
+        else
+            cursor.insertText(part, plain);
+    };
+    const Range at = toDocument(range);
+    const auto first = std::lower_bound(m_positions.cbegin(), m_positions.cend(), at.from);
+    const auto past = std::lower_bound(first, m_positions.cend(), at.to);
+    if (first == past) {
+        edit(at.from, at.to, text);
+        return;
+    }
+    // The parts of the range between the soft breaks inside it, and where each
+    // one's share of `text` starts: as far in as the part is long, never between
+    // the halves of a surrogate pair.
+    struct Part
+    {
+        qint64 from;
+        qint64 to;
+        qsizetype share;
+    };
+    QVarLengthArray<Part, 4> parts;
+    qint64 partStart = at.from;
+    qsizetype share = 0;
+    for (auto it = first; it != past; ++it) {
+        parts.append({partStart, *it, share});
+        share = std::min<qsizetype>(text.size(), share + (*it - partStart));
+        if (share > 0 && share < text.size() && text[share].isLowSurrogate() &&
+            text[share - 1].isHighSurrogate())
+            ++share;
+        partStart = *it + 1;
+    }
+    parts.append({partStart, at.to, share});
+    // The last part first, so the positions of the parts before it hold.
+    qsizetype shareEnd = text.size();
+    for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+        const Part &part = parts[i];
+        edit(part.from, part.to, text.mid(part.share, shareEnd - part.share));
+        shareEnd = part.share;
+    }
+}
+
 QString SoftBreaks::text(const QTextDocument *document, qint64 from, qint64 to) const
 {
     QString raw;
@@ -139,15 +216,17 @@ QString SoftBreaks::text(const QTextDocument *document, qint64 from, qint64 to) 
     const auto first = std::lower_bound(m_positions.cbegin(), m_positions.cend(), from);
     const auto past = std::lower_bound(first, m_positions.cend(), to);
     if (first != past) {
-        QString joined;
-        joined.reserve(raw.size() - (past - first));
-        qint64 kept = from;
+        // Closed up in place: a second buffer of a whole document would cost fresh
+        // memory as large as the text.
+        QChar *data = raw.data();
+        qsizetype kept = *first - from;
         for (auto it = first; it != past; ++it) {
-            joined.append(QStringView(raw).mid(kept - from, *it - kept));
-            kept = *it + 1;
+            const qsizetype segment = *it + 1 - from;
+            const qsizetype segmentEnd = it + 1 != past ? *(it + 1) - from : raw.size();
+            std::copy(data + segment, data + segmentEnd, data + kept);
+            kept += segmentEnd - segment;
         }
-        joined.append(QStringView(raw).mid(kept - from));
-        raw = std::move(joined);
+        raw.truncate(kept);
     }
     raw.replace(QChar::ParagraphSeparator, u'\n');
     return raw;
@@ -181,6 +260,16 @@ QTextBlock SoftBreaks::firstBlockOfLine(const QTextDocument *document, qint64 li
     if (line + low >= document->blockCount())
         return {};
     return document->findBlockByNumber(int(line + low));
+}
+
+std::optional<SoftBreaks::Range> SoftBreaks::lineRange(const QTextDocument *document, qint64 line) const
+{
+    const QTextBlock first = firstBlockOfLine(document, line);
+    if (!first.isValid())
+        return std::nullopt;
+    const QTextBlock next = firstBlockOfLine(document, line + 1);
+    const qint64 from = toText(first.position());
+    return Range{from, next.isValid() ? toText(next.position()) - 1 : textLength(document)};
 }
 
 QTextBlock SoftBreaks::lineStart(QTextBlock block)

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 
+#include <optional>
+
 class QTextCursor;
 class QTextDocument;
 
@@ -69,6 +71,30 @@ public:
     // soft break stands maps to the position before it.
     qint64 toText(qint64 position) const;
     qint64 toDocument(qint64 offset) const;
+    // Length of the text.
+    qint64 textLength(const QTextDocument *document) const;
+
+    // A stretch [from, to) of offsets in the text, or of document positions.
+    struct Range
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+        friend bool operator==(const Range &, const Range &) = default;
+    };
+    // The document range of the text range `range`: it starts after a soft break
+    // standing at its start and ends before one standing at its end, so it holds
+    // only the soft breaks inside the text (an empty range: none).
+    Range toDocument(Range range) const;
+    // Soft breaks inside the document range `range`.
+    qsizetype breaksWithin(Range range) const { return countBefore(range.to) - countBefore(range.from); }
+    // Replaces the text range `range` by `text` through `cursor`, in the plain
+    // character format `format`. The soft breaks inside the range stay: each piece
+    // of the line takes as much of `text` as it gave up of the range (the last the
+    // rest), so a line held in pieces stays so, its pieces about the size they
+    // were. The edits go from the end of the range backwards and leave every
+    // document position before the range as it was: ranges replaced last first
+    // need no change of the document reported in between (one edit block).
+    void replace(QTextCursor &cursor, Range range, const QString &text, const QTextCharFormat &format) const;
     // The text of the document positions [from, to): soft breaks left out, block
     // breaks as line feeds.
     QString text(const QTextDocument *document, qint64 from, qint64 to) const;
@@ -78,6 +104,8 @@ public:
     qint64 lineOf(const QTextBlock &block) const;
     // The first block of a line (from 0); invalid past the end.
     QTextBlock firstBlockOfLine(const QTextDocument *document, qint64 line) const;
+    // The text range of a line (from 0), without its line break; none past the end.
+    std::optional<Range> lineRange(const QTextDocument *document, qint64 line) const;
     // The first block of the line `block` is part of.
     static QTextBlock lineStart(QTextBlock block);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "find/codefindpanelview.h"
 
+#include "editor/codeeditor.h"
 #include "editor/scrollanimator.h"
 #include "find/linematcher.h"
 
@@ -200,12 +201,19 @@ void CodeFindPanelView::findMatches(const QString &query)
     m_matches = document ? TextFinder::findAll(editorText(), query) : QList<FindMatch>();
 }
 
+const SoftBreaks &CodeFindPanelView::softBreaks() const
+{
+    static const SoftBreaks none;
+    const auto *codeEditor = qobject_cast<const CodeEditor *>(m_editor.data());
+    return codeEditor ? codeEditor->softBreaks() : none;
+}
+
 QString CodeFindPanelView::editorText(bool *shared) const
 {
     QTextDocument *document = m_editor->document();
+    const SoftBreaks &soft = softBreaks();
     if (m_textShare.text) {
-        if (QString text = m_textShare.text();
-            !text.isNull() && text.size() == document->characterCount() - 1) {
+        if (QString text = m_textShare.text(); !text.isNull() && text.size() == soft.textLength(document)) {
             if (shared)
                 *shared = true;
             return text;
@@ -213,9 +221,11 @@ QString CodeFindPanelView::editorText(bool *shared) const
     }
     if (shared)
         *shared = false;
-    // The raw text keeps every character as the document holds it, block breaks as
-    // U+2029, so offsets are document positions.
-    return document->toRawText();
+    // Without soft breaks the raw text is the text: it keeps every character as the
+    // document holds it, block breaks as U+2029, so offsets are document positions.
+    if (soft.isEmpty())
+        return document->toRawText();
+    return soft.text(document, 0, document->characterCount() - 1);
 }
 
 void CodeFindPanelView::onContentsChange()
@@ -228,9 +238,10 @@ qsizetype CodeFindPanelView::positionToOffset(qsizetype line, qsizetype column) 
     if (!m_editor)
         return column;
     const QTextDocument *document = m_editor->document();
-    if (line >= document->blockCount())
-        return document->characterCount() + column;
-    return document->findBlockByNumber(int(line)).position() + column;
+    const std::optional<SoftBreaks::Range> range = softBreaks().lineRange(document, line);
+    if (!range)
+        return softBreaks().textLength(document) + 1 + column;
+    return range->from + column;
 }
 
 bool CodeFindPanelView::matchFits(const FindMatch &match) const
@@ -240,14 +251,13 @@ bool CodeFindPanelView::matchFits(const FindMatch &match) const
     QTextDocument *document = m_editor->document();
     if (!m_textChangedSinceSearch && document == m_searchedDocument)
         return true;
-    const QTextBlock block = document->findBlockByNumber(int(match.line));
-    if (!block.isValid())
+    const SoftBreaks &soft = softBreaks();
+    const std::optional<SoftBreaks::Range> line = soft.lineRange(document, match.line);
+    if (!line || match.column < 0 || line->from + match.endColumn() > line->to)
         return false;
-    const QString lineText = block.text();
-    if (match.column < 0 || match.endColumn() > lineText.size())
-        return false;
-    return TextFinder::equalsIgnoringCase(QStringView(lineText).mid(match.column, match.length),
-                                          m_searchedQuery);
+    const qint64 from = line->from + match.column;
+    const SoftBreaks::Range at = soft.toDocument(SoftBreaks::Range{from, from + match.length});
+    return TextFinder::equalsIgnoringCase(soft.text(document, at.from, at.to), m_searchedQuery);
 }
 
 int CodeFindPanelView::refindAround(const FindMatch &stale, bool forward)
@@ -255,10 +265,9 @@ int CodeFindPanelView::refindAround(const FindMatch &stale, bool forward)
     qsizetype position = 0;
     if (m_editor) {
         const QTextDocument *document = m_editor->document();
-        const QTextBlock block = document->findBlockByNumber(int(stale.line));
-        position = block.isValid()
-                       ? block.position() + std::clamp<qsizetype>(stale.column, 0, block.length() - 1)
-                       : document->characterCount() - 1;
+        const std::optional<SoftBreaks::Range> line = softBreaks().lineRange(document, stale.line);
+        position = line ? line->from + std::clamp<qsizetype>(stale.column, 0, line->to - line->from)
+                        : softBreaks().textLength(document);
     }
     findMatches(m_searchedQuery);
     if (m_matches.isEmpty())
@@ -291,7 +300,8 @@ void CodeFindPanelView::selectMatch(int index)
     m_currentMatchIndex = index;
     const FindMatch &match = m_matches.at(index);
     const qsizetype from = positionToOffset(match.line, match.column);
-    setEditorSelection(from, from + match.length);
+    const SoftBreaks::Range at = softBreaks().toDocument(SoftBreaks::Range{from, from + match.length});
+    setEditorSelection(at.from, at.to);
     scrollToSelection();
 }
 
@@ -301,8 +311,12 @@ void CodeFindPanelView::scrollToSelection()
         return;
     const FindMatch &match = m_matches.at(m_currentMatchIndex);
     // The editor scrolls by whole lines: one step of its vertical bar is one visual
-    // line. The match's line goes to the top of the view, as far as the document allows.
-    const QTextBlock block = m_editor->document()->findBlockByNumber(int(match.line));
+    // line. The match's line goes to the top of the view, as far as the document
+    // allows; of a line held in pieces, the piece the match starts in.
+    const QTextDocument *document = m_editor->document();
+    const qsizetype from = positionToOffset(match.line, match.column);
+    const QTextBlock block =
+        document->findBlock(int(softBreaks().toDocument(SoftBreaks::Range{from, from + match.length}).from));
     const qsizetype visualLine = block.isValid() ? block.firstLineNumber() : match.line;
     QScrollBar *bar = m_editor->verticalScrollBar();
     m_scrollTarget = std::clamp(int(visualLine), bar->minimum(), bar->maximum());
@@ -369,14 +383,14 @@ void CodeFindPanelView::replace()
     const bool tellOwner = shared && !startsLines(replacement);
     if (tellOwner)
         m_textShare.expect({from}, match.length, replacement);
+    const SoftBreaks &soft = softBreaks();
+    const SoftBreaks::Range range{from, from + match.length};
     QTextCursor cursor(m_editor->document());
+    // The format typing there would give, as inserting into the selection does.
+    cursor.setPosition(int(soft.toDocument(range).from));
+    const QTextCharFormat format = cursor.charFormat();
     cursor.beginEditBlock();
-    cursor.setPosition(int(from));
-    cursor.setPosition(int(from + match.length), QTextCursor::KeepAnchor);
-    if (replacement.isEmpty())
-        cursor.removeSelectedText();
-    else
-        cursor.insertText(replacement);
+    soft.replace(cursor, range, replacement, format);
     cursor.endEditBlock();
     if (tellOwner)
         m_textShare.expect({}, 0, QString());
@@ -415,39 +429,45 @@ std::optional<QList<FindMatch>> CodeFindPanelView::replaceStoredMatches(const QS
     const bool keepsLines = !startsLines(replacement);
     bool shared = false;
     QString old = editorText(&shared);
+    const SoftBreaks &soft = softBreaks();
+    // The caret in the text, where the matches are.
     int caretAnchor = 0;
     int caretPosition = 0;
     {
         const QTextCursor caret = m_editor->textCursor();
-        caretAnchor = caret.anchor();
-        caretPosition = caret.position();
+        caretAnchor = int(soft.toText(caret.anchor()));
+        caretPosition = int(soft.toText(caret.position()));
     }
 
     QTextCursor cursor(m_editor->document());
     // Inserted text takes the character format of the text it replaces; a plain
     // text editor's text has a single one, so it is looked up once, not per edit.
-    std::optional<QTextCharFormat> format;
+    {
+        const FindMatch &tail = matches.constLast();
+        cursor.setPosition(int(soft.toDocument(SoftBreaks::Range{tail.offset, tail.endOffset()}).to));
+    }
+    const QTextCharFormat format = cursor.charFormat();
     QString stretch;
     const auto replaceRange = [&](qsizetype start, qsizetype end, const QString &text) {
-        cursor.setPosition(int(start));
-        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
-        if (text.isEmpty()) {
-            cursor.removeSelectedText();
-            return;
-        }
-        if (!format)
-            format = cursor.charFormat();
-        cursor.insertText(text, *format);
+        soft.replace(cursor, SoftBreaks::Range{start, end}, text, format);
+    };
+    // Whether the text from a match's start to another's end lies in one piece of a
+    // line held in pieces.
+    const auto withinPiece = [&](const FindMatch &head, const FindMatch &tail) {
+        return soft.breaksWithin(soft.toDocument(SoftBreaks::Range{head.offset, tail.endOffset()})) == 0;
     };
     // One edit block: one undo step, and the layout catches up once at the end.
     // Walking up from the last match keeps the earlier offsets valid. Each edit of
     // the document costs far more than building text, so all matches of a line go
-    // in as a single edit of the stretch they cover.
+    // in as a single edit of the stretch they cover; of a line held in pieces, all
+    // matches of a piece, so the soft breaks stay where they stood. A match across
+    // a piece's edge goes in by itself, shared between the pieces.
     cursor.beginEditBlock();
     qsizetype first = matches.size();
     for (qsizetype last = first - 1; last >= 0; last = first - 1) {
         first = last;
-        while (first > 0 && matches.at(first - 1).line == matches.at(last).line)
+        while (first > 0 && matches.at(first - 1).line == matches.at(last).line &&
+               withinPiece(matches.at(first - 1), matches.at(last)))
             --first;
         const FindMatch &head = matches.at(first);
         const FindMatch &tail = matches.at(last);

@@ -18,10 +18,15 @@ class QTextDocument;
 namespace quillory {
 
 class ScrollAnimator;
+class SoftBreaks;
 
 // The find/replace panel shown below the source editor. It searches the editor's
 // whole text ignoring letter case, walks the matches one at a time and replaces
 // the current match or all of them, each replacement as one undo step.
+//
+// It goes by the text as saved: where the source editor holds a long line in
+// pieces, matches and their offsets are those of the text, and reach across the
+// pieces' edges; the editor's soft breaks map them to the document.
 //
 // Its state (the two fields and the match list) lives as long as the panel; the
 // screen creates a new panel each time the panel is opened.
@@ -70,14 +75,18 @@ private:
     void replace();
     void replaceAll();
     void scrollToSelection();
+    // The offset in the text of a column of a line.
     qsizetype positionToOffset(qsizetype line, qsizetype column) const;
+    // Where the editor's lines are held in pieces; none for an editor that is not
+    // the source editor.
+    const SoftBreaks &softBreaks() const;
 
     // Selects the first of the freshly found matches, or none.
     void showSearchResult();
     // Rebuilds the match list for `query` from the editor's current text.
     void findMatches(const QString &query);
-    // The editor's whole text, each line break one unit; `shared` tells whether it
-    // is the owner's copy.
+    // The editor's whole text, each line break one unit, soft breaks left out;
+    // `shared` tells whether it is the owner's copy.
     QString editorText(bool *shared = nullptr) const;
     // Replaces every stored match, as one undo step. Returns the matches of the
     // searched text in the new text, found on the rewritten lines alone, or nothing

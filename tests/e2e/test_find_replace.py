@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Find and replace in edit mode: Replace All reaches the file on disk when saved,
-and one Ctrl+Z before saving brings the whole previous text back."""
+and one Ctrl+Z before saving brings the whole previous text back. On a line long
+enough that the editor holds it in pieces, Replace All reaches every match, those
+across the pieces' edges too."""
 import os
 import re
 import sys
@@ -11,6 +13,9 @@ from harness import Session, check  # noqa: E402
 
 ORIGINAL = "# Notes\n\nThe cat sat on the mat.\nA Cat and a CAT.\nconcatenate\n"
 REPLACED = "# Notes\n\nThe dog sat on the mat.\nA dog and a dog.\ncondogenate\n"
+# 46 900 characters in one line; the editor breaks its pieces after a space, so a
+# " w" lies across each edge.
+LONG_LINE = "window " * 6700 + "\n"
 
 
 def read(path):
@@ -18,16 +23,16 @@ def read(path):
         return f.read()
 
 
-def open_panel_and_replace_all(s):
+def open_panel_and_replace_all(s, query="CAT", replacement="dog"):
     s.key("ctrl+e")  # edit mode
     time.sleep(0.8)
     s.key("ctrl+f")  # the panel opens with the focus in the Find field
     time.sleep(0.8)
-    s.type("CAT")
+    s.type(query)
     s.key("Return")  # search
     time.sleep(0.3)
     s.key("Tab")  # Replace field
-    s.type("dog")
+    s.type(replacement)
     # Find, Next, Previous, Replace, Replace All
     for _ in range(5):
         s.key("Tab")
@@ -71,4 +76,20 @@ with Session() as s:
     s.key("ctrl+s")
     s.wait_until(lambda: read(path) == ORIGINAL + "!", timeout=10,
                  what=f"the original text and the mark, have {read(path)!r}")
+    s.app.kill()
+    s.app.wait()
+
+    # A long line: every " w" replaced, then saved.
+    path = os.path.join(s.tmp, "long.md")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(LONG_LINE)
+    s.launch([path])
+    wid = s.wait_for_window("^Quillory - " + re.escape(path) + "$", timeout=30)
+    s.activate(wid)
+    time.sleep(0.5)
+    open_panel_and_replace_all(s, " w", " W")
+    s.key("ctrl+s")
+    expected = LONG_LINE.replace(" w", " W")
+    s.wait_until(lambda: read(path) == expected, timeout=10,
+                 what=f"every match replaced on disk, {read(path).count(' w')} left")
 print("ok")

@@ -131,6 +131,11 @@ private slots:
         QCOMPARE(after.text(), u"after"_s);
         QCOMPARE(soft.lineOf(after), 2);
         QCOMPARE(soft.lineOf(SoftBreaks::lineStart(after.previous())), 1);
+        // A line's range in the text, whatever pieces it is held in.
+        QCOMPARE(soft.lineRange(doc(), 1), (SoftBreaks::Range{8, 8 + longLine().size()}));
+        QCOMPARE(soft.lineRange(doc(), 3), (SoftBreaks::Range{text.size() - 40'000, text.size()}));
+        QVERIFY(!soft.lineRange(doc(), 4));
+        QCOMPARE(soft.textLength(doc()), text.size());
         putCaret(after.position() + 2);
         m_pane->updateCursorPosition();
         QCOMPARE(m_pane->cursorPosition(), (CursorPosition{3, 3}));
@@ -317,6 +322,72 @@ private slots:
             QCOMPARE(m_pane->text(), texts.at(i));
         }
         QCOMPARE(m_pane->documentStats().characters, expected.size());
+    }
+
+    // A range of the text replaced in the document keeps the soft breaks inside it:
+    // each piece takes as much of the new text as it gave up, the last the rest.
+    void replaceKeepsThePieces_data()
+    {
+        QTest::addColumn<int>("from");      // from the first soft break's text offset
+        QTest::addColumn<int>("toEdge");    // the soft break `to` counts from (1 or 2)
+        QTest::addColumn<int>("to");        // from that one's text offset
+        QTest::addColumn<QString>("text");  // the replacement
+        QTest::addColumn<int>("edgeAfter"); // where the first soft break stands after
+        QTest::addColumn<int>("breaks");    // soft breaks inside the range
+        QTest::newRow("within one piece") << -5 << 1 << -3 << u"XYZ"_s << 1 << 0;
+        QTest::newRow("across, as long") << -2 << 1 << 2 << u"WXYZ"_s << 0 << 1;
+        QTest::newRow("across, shorter") << -2 << 1 << 2 << u"Q"_s << -1 << 1;
+        QTest::newRow("across, longer") << -2 << 1 << 2 << u"LONGER"_s << 0 << 1;
+        QTest::newRow("across, removed") << -2 << 1 << 2 << QString() << -2 << 1;
+        QTest::newRow("from the edge") << 0 << 1 << 2 << u"ZZZ"_s << 0 << 0;
+        QTest::newRow("up to the edge") << -2 << 1 << 0 << u"ZZZ"_s << 1 << 0;
+        QTest::newRow("a surrogate pair not parted") << -1 << 1 << 1 << u"😀x"_s << 1 << 1;
+        QTest::newRow("across two edges") << -2 << 2 << 2 << u"ABCDEFG"_s << 0 << 2;
+    }
+    void replaceKeepsThePieces()
+    {
+        QFETCH(int, from);
+        QFETCH(int, toEdge);
+        QFETCH(int, to);
+        QFETCH(QString, text);
+        QFETCH(int, edgeAfter);
+        QFETCH(int, breaks);
+        const QString original = u"first\n"_s + longLine(u"ab cd "_s, 6000) + u"\nlast"_s;
+        open(original);
+        const SoftBreaks &soft = editor()->softBreaks();
+        const qsizetype pieces = soft.count();
+        const QTextBlock piece = firstPiece();
+        const qint64 edge = soft.toText(piece.position());
+        const qint64 start = edge + from;
+        const qint64 end = (toEdge == 1 ? edge : soft.toText(piece.next().position())) + to;
+
+        // The document range holds the soft breaks inside the text range, no others.
+        const SoftBreaks::Range at = soft.toDocument(SoftBreaks::Range{start, end});
+        QCOMPARE(soft.toText(at.from), start);
+        QCOMPARE(soft.toText(at.to), end);
+        QCOMPARE(soft.breaksWithin(at), breaks);
+        QCOMPARE(editor()->textBetween(int(at.from), int(at.to)), original.mid(start, end - start));
+
+        QTextCursor cursor(doc());
+        cursor.beginEditBlock();
+        soft.replace(cursor, {start, end}, text, QTextCharFormat());
+        cursor.endEditBlock();
+        QString expected = original;
+        expected.replace(start, end - start, text);
+        QCOMPARE(m_pane->text(), expected);
+        QCOMPARE(editor()->textBetween(0, doc()->characterCount() - 1), expected);
+        QCOMPARE(soft.count(), pieces);
+        QCOMPARE(soft.toText(firstPiece().position()), edge + edgeAfter);
+        // The new text is plain: a line break typed after it is a real one.
+        for (QTextBlock b = doc()->firstBlock(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                QVERIFY(!it.fragment().charFormat().hasProperty(SoftBreaks::kProperty));
+        }
+
+        editor()->undo();
+        QCOMPARE(m_pane->text(), original);
+        QCOMPARE(soft.count(), pieces);
+        QCOMPARE(soft.toText(firstPiece().position()), edge);
     }
 
     // The gutter is as wide as the line numbers need, not the pieces.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "editor/codeeditor.h"
 #include "find/codefindpanelslot.h"
 #include "find/codefindpanelview.h"
 
@@ -24,6 +25,7 @@ struct Fixture
 {
     QWidget window;
     QPlainTextEdit *editor = nullptr;
+    CodeEditor *codeEditor = nullptr;
     CodeFindPanelView *panel = nullptr;
     int closes = 0;
 
@@ -35,17 +37,25 @@ struct Fixture
 
     // shared: the panel is given a copy of the text as an owner of the editor keeps
     // one (lines joined by line feeds), and tells what Replace All changes in it.
-    explicit Fixture(const QString &text, bool shared = false)
+    // pieces: the editor is the source editor, which holds a long line in pieces.
+    explicit Fixture(const QString &text, bool shared = false, bool pieces = false)
     {
         auto *column = new QVBoxLayout(&window);
-        editor = new QPlainTextEdit(&window);
-        editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-        editor->setPlainText(text);
+        if (pieces) {
+            codeEditor = new CodeEditor(false, &window);
+            codeEditor->loadText(text);
+            codeEditor->finishLoading();
+            editor = codeEditor;
+        } else {
+            editor = new QPlainTextEdit(&window);
+            editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+            editor->setPlainText(text);
+        }
         panel = new CodeFindPanelView(
             editor, [this] { ++closes; }, &window);
         if (shared) {
             panel->setTextShare(
-                {[this] { return handedOut = editor->toPlainText(); },
+                {[this] { return handedOut = this->text(); },
                  [this](const QList<qint64> &starts, qint64 length, const QString &replacement) {
                      if (starts.isEmpty())
                          return;
@@ -87,7 +97,12 @@ struct Fixture
         const QTextCursor c = editor->textCursor();
         return {c.anchor(), c.position()};
     }
-    QString text() const { return editor->toPlainText(); }
+    // The text as saved: without the soft breaks of a source editor.
+    QString text() const
+    {
+        return codeEditor ? codeEditor->textBetween(0, editor->document()->characterCount() - 1)
+                          : editor->toPlainText();
+    }
 };
 
 } // namespace
@@ -110,6 +125,8 @@ private slots:
     void replaceAllFindsWhatASearchFinds_data();
     void replaceAllFindsWhatASearchFinds();
     void replaceAllSearchesTheFieldsQuery();
+    void acrossPieces_data();
+    void acrossPieces();
     void replaceAllLeavesTheCaretAsEachReplacementWould();
     void staleMatchIsRefoundBeforeNext();
     void staleMatchIsNotReplaced();
@@ -436,6 +453,95 @@ void TstCodeFindPanelView::replaceAllSearchesTheFieldsQuery()
         QCOMPARE(f.status(), u"Match 1 of 4"_s);
         QCOMPARE(f.selection(), qMakePair(0, 3));
     }
+}
+
+void TstCodeFindPanelView::acrossPieces_data()
+{
+    QTest::addColumn<bool>("acrossEdge");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("match across a piece edge") << true << false;
+    QTest::newRow("match across a piece edge, text shared") << true << true;
+    QTest::newRow("match within one piece") << false << false;
+    QTest::newRow("match within one piece, text shared") << false << true;
+}
+
+// The source editor holds a long line in pieces, each piece a block after a soft
+// break that is no character of the text. A search goes by the text: a match that
+// lies across the edge of two pieces is one match like any other, and replacing it
+// keeps the pieces.
+void TstCodeFindPanelView::acrossPieces()
+{
+    QFETCH(bool, acrossEdge);
+    QFETCH(bool, shared);
+    // Pieces end after a space, so every piece edge parts a " w".
+    const QString text = u"window "_s.repeated(6700);
+    QCOMPARE(text.size(), 46'900);
+    QString replaced = text;
+    replaced.replace(u" w"_s, u" W"_s);
+    Fixture f(text, shared, true);
+    QTextDocument *doc = f.editor->document();
+    const SoftBreaks &soft = f.codeEditor->softBreaks();
+    const qsizetype pieces = soft.count();
+    QCOMPARE(pieces, 5);
+    QCOMPARE(doc->blockCount(), 6);
+    const auto heldInPieces = [&] {
+        if (soft.count() != pieces || doc->blockCount() != pieces + 1)
+            return false;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            if (b.length() > SoftBreaks::kPieceChars * 2)
+                return false;
+        }
+        return true;
+    };
+
+    f.find(u" W"_s);
+    QCOMPARE(f.status(), u"Match 1 of 6699"_s);
+    QCOMPARE(f.panel->matches().size(), 6699);
+    // The match that lies across the first edge, or the one before it.
+    QTextBlock second = doc->firstBlock().next();
+    const qint64 edge = soft.toText(second.position());
+    QCOMPARE(text.mid(edge - 1, 2), u" w"_s);
+    const qint64 target = acrossEdge ? edge - 1 : edge - 8;
+    const int index = int(target / 7);
+    QCOMPARE(f.panel->matches().at(index).offset, target);
+    for (int i = 0; i < index; ++i)
+        f.button("nextButton")->click();
+    QCOMPARE(f.status(), u"Match %1 of 6699"_s.arg(index + 1));
+    // Selected in the editor: the soft break within it if it lies across, and no other.
+    const QTextCursor selection = f.editor->textCursor();
+    QCOMPARE(soft.toText(selection.selectionStart()), target);
+    QCOMPARE(selection.selectionEnd() - selection.selectionStart(), acrossEdge ? 3 : 2);
+    QCOMPARE(f.codeEditor->textBetween(selection.selectionStart(), selection.selectionEnd()), u" w"_s);
+
+    f.setReplacement(u" W"_s);
+    f.button("replaceButton")->click();
+    QString once = text;
+    once.replace(target, 2, u" W"_s);
+    QCOMPARE(f.text(), once);
+    QVERIFY(heldInPieces());
+    // An owner of a copy of the text is told the change in the text.
+    QCOMPARE(f.expectations, shared ? 1 : 0);
+    if (shared)
+        QCOMPARE(f.expected, once);
+    QCOMPARE(f.status(), u"Match 1 of 6699"_s);
+    f.editor->undo();
+    QCOMPARE(f.text(), text);
+
+    f.button("findButton")->click();
+    f.button("replaceAllButton")->click();
+    QCOMPARE(f.text(), replaced);
+    QVERIFY(heldInPieces());
+    // The replacement holds the query: found again, all of them.
+    QCOMPARE(f.status(), u"Match 1 of 6699"_s);
+    QCOMPARE(f.panel->matches(), TextFinder::findAll(replaced, u" w"_s));
+    QCOMPARE(f.expectations, shared ? 2 : 0);
+    if (shared)
+        QCOMPARE(f.expected, replaced);
+
+    f.editor->undo();
+    QCOMPARE(f.text(), text);
+    QVERIFY(!doc->isUndoAvailable());
+    QVERIFY(heldInPieces());
 }
 
 // With nothing left to select after Replace All, the caret (or the selection) ends

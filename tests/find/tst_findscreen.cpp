@@ -299,6 +299,37 @@ private slots:
         QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{words(text), text.size()}));
     }
 
+    // A long line is held in the editor in pieces. Replace and Replace All reach the
+    // matches across their edges, and the text the screen keeps (what a save
+    // writes) follows each.
+    void replaceOnALongLineReachesTheChangeTracking()
+    {
+        const QString text = u"# Title\n"_s + u"window "_s.repeated(6700) + u"\nlast window"_s;
+        setText(text);
+        enterEditMode();
+        const qsizetype pieces = editor()->softBreaks().count();
+        QVERIFY(pieces > 0);
+        openPanel();
+        search(u" W"_s);
+        QCOMPARE(panel()->statusText(), u"Match 1 of 6700"_s);
+        panel()->replaceField()->setText(u" Wide"_s);
+        button("replaceButton")->click();
+        QString expected = text;
+        expected.replace(text.indexOf(u" w"_s), 2, u" Wide"_s);
+        QCOMPARE(m_screen->editorText(), expected);
+        button("replaceAllButton")->click();
+        expected.replace(u" w"_s, u" Wide"_s, Qt::CaseInsensitive);
+        QCOMPARE(m_screen->editorText(), expected);
+        QCOMPARE(editor()->textBetween(0, editor()->document()->characterCount() - 1), expected);
+        QCOMPARE(editor()->softBreaks().count(), pieces);
+        QTRY_COMPARE(m_screen->documentStats().characters, expected.size());
+
+        editor()->undo();
+        editor()->undo();
+        QCOMPARE(m_screen->editorText(), text);
+        QCOMPARE(editor()->softBreaks().count(), pieces);
+    }
+
     // The overwrite mode replaces the character after a typed one. A Replace All
     // whose net change is one inserted character is no typing: nothing after it goes.
     void overwriteModeLeavesReplaceAllAlone()
