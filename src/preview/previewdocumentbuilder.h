@@ -94,6 +94,10 @@ public:
     // Property of the first block of an element with an "id" (a footnote): the id.
     // An inline element's id (a footnote reference) is an anchor name of its text.
     static constexpr int kAnchorIdProperty = QTextFormat::UserProperty + 7;
+    // Property of a block that goes on with the paragraph of the block before it
+    // (a long paragraph is laid out in parts): how the two texts join.
+    static constexpr int kContinuesProperty = QTextFormat::UserProperty + 8;
+    enum class Join { Straight = 1, LineBreak = 2 };
     // Room before a summary's text for its open/folded marker.
     static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it
@@ -282,7 +286,7 @@ private:
     void buildTableRows(const TableShape &shape, Context &context, size_t firstRow, size_t endRow);
     void planParagraph(const MarkdownNode &paragraph);
     void buildParagraphPart(const MarkdownNode &paragraph, size_t first, size_t end);
-    void continueBlock();
+    void continueBlock(Join join);
     void buildRule(Context &context);
     void settlePendingItem(Context &context);
     void leaveTable(QTextTable *table, Context &context);

@@ -332,9 +332,18 @@ void PreviewPane::refreshFind()
         m_finder.setCurrentFrom(*current);
     updateFindPanel();
     const PreviewFinder::Match *match = m_finder.current();
-    const QTextBlock block = match ? paragraphAt(match->paragraphIndex) : QTextBlock();
-    setHighlightRects(block.isValid() ? m_view->rangeRects(block, match->start, match->end)
-                                      : QList<QRectF>());
+    setHighlightRects(match ? matchRects(*match) : QList<QRectF>());
+}
+
+QList<QRectF> PreviewPane::matchRects(const PreviewFinder::Match &match) const
+{
+    QList<QRectF> rects;
+    for (const PreviewFinder::Match &piece : PreviewFinder::pieces(*m_view->document(), match)) {
+        const QTextBlock block = paragraphAt(piece.paragraphIndex);
+        if (block.isValid())
+            rects += m_view->rangeRects(block, piece.start, piece.end);
+    }
+    return rects;
 }
 
 void PreviewPane::nextMatch()
@@ -368,16 +377,21 @@ void PreviewPane::revealCurrentMatch()
         setHighlightRects({});
         return;
     }
-    // The view lays the document out up to the match first, in short steps.
+    // The view lays the document out up to the match first (to its end, which may
+    // be in a block that continues the paragraph).
     const QTextDocument *document = m_view->document();
-    m_view->whenLaidOutTo(block.position() + block.length(), [this, match, document] {
+    const auto pieces = PreviewFinder::pieces(*document, match);
+    const QTextBlock last = pieces.empty() ? block : paragraphAt(pieces.back().paragraphIndex);
+    m_view->whenLaidOutTo(last.position() + last.length(), [this, match, document] {
         const QTextBlock found = paragraphAt(match.paragraphIndex);
         if (!found.isValid() || found.document() != document)
             return;
         if (QScrollBar *bar = scrollBar()) {
-            const QRectF rect = m_view->blockRect(found);
+            // The match's line, not its paragraph's top: a tall code block or a
+            // long paragraph would leave the match below the view.
+            const QRectF line = matchRects(match).value(0, m_view->blockRect(found));
             const qreal viewport = m_view->viewport()->height();
-            const qreal offset = rect.top() - 0.3 * (viewport - rect.height());
+            const qreal offset = line.top() - 0.3 * (viewport - line.height());
             bar->setValue(qBound(0, qRound(offset), bar->maximum()));
         }
         // After the next frame, once the scroll has been laid out.
@@ -390,7 +404,7 @@ void PreviewPane::revealCurrentMatch()
                 self->setHighlightRects({});
                 return;
             }
-            self->setHighlightRects(self->m_view->rangeRects(again, match.start, match.end));
+            self->setHighlightRects(self->matchRects(match));
         });
     });
 }

@@ -91,6 +91,9 @@ private:
     void updateFindPanel();
     void revealCurrentMatch();
     void refreshFind();
+    // The boxes of a match in document coordinates, one per line fragment, over
+    // every block it covers.
+    QList<QRectF> matchRects(const PreviewFinder::Match &match) const;
     QTextBlock paragraphAt(int index) const;
     void scrollToAnchorProportional(const QString &slug);
 
