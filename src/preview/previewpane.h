@@ -96,6 +96,8 @@ private:
     QList<QRectF> matchRects(const PreviewFinder::Match &match) const;
     QTextBlock paragraphAt(int index) const;
     void scrollToAnchorProportional(const QString &slug);
+    // Scrolls to a document offset without animation: from 0 to the document's end.
+    void jumpTo(qreal offset);
 
     ColorScheme m_scheme;
     std::function<std::optional<QString>()> m_currentFile;

@@ -496,6 +496,31 @@ void PreviewView::whenLaidOutTo(int position, std::function<void()> then)
     layoutOnward();
 }
 
+void PreviewView::layOutAround(const QTextBlock &first, const QTextBlock &last)
+{
+    if (!first.isValid() || !last.isValid() || first.document() != document() ||
+        last.document() != document())
+        return;
+    // Asking for a block's place lays the document out up to it.
+    const qreal below = blockRect(last).bottom() + viewport()->height();
+    QTextBlock end = last;
+    while (end.next().isValid() && blockRect(end).bottom() < below)
+        end = end.next();
+    if (end.position() + end.length() > m_layoutPosition) {
+        m_layoutPosition = end.position() + end.length();
+        m_laidOutHeight = std::max(m_laidOutHeight, blockRect(end).bottom());
+    }
+    m_images->setLaidOutTo(m_layoutPosition);
+    m_jumpGoal = 0;
+    viewport()->update();
+    if (m_goalPosition >= 0 && m_layoutPosition >= m_goalPosition) {
+        m_goalPosition = -1;
+        if (auto then = std::exchange(m_afterGoal, {}))
+            then();
+    }
+    scheduleRenderCheck();
+}
+
 void PreviewView::layoutOnward()
 {
     m_rendering = true;

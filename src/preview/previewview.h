@@ -79,6 +79,9 @@ public:
     // `then` once the layout has reached `position` (at once when it has), laying
     // out in short steps meanwhile; a later call replaces an earlier one waiting.
     void whenLaidOutTo(int position, std::function<void()> then);
+    // Lays the document out at once as far as the blocks from `first` to `last` and
+    // a screen below them, so that they can be scrolled to on this turn.
+    void layOutAround(const QTextBlock &first, const QTextBlock &last);
     // Where the layout has got to (a character position); the whole document when
     // it is laid out to its end.
     int laidOutTo() const;
