@@ -6,6 +6,7 @@
 #include "preview/previewstyle.h"
 
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -98,6 +99,15 @@ public:
     // (a long paragraph is laid out in parts): how the two texts join.
     static constexpr int kContinuesProperty = QTextFormat::UserProperty + 8;
     enum class Join { Straight = 1, LineBreak = 2 };
+    // User state of a block the view hides only while its layout passes over it
+    // (to show a place far below at once, see PreviewView::layOutAround): for find
+    // and copy it is there as ever.
+    static constexpr int kLaidOutLaterState = 0x4c4c;
+    // The block is the reader's to see: not folded away in a "details".
+    static bool isShown(const QTextBlock &block)
+    {
+        return block.isVisible() || block.userState() == kLaidOutLaterState;
+    }
     // Room before a summary's text for its open/folded marker.
     static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it

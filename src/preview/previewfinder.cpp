@@ -36,14 +36,14 @@ void PreviewFinder::run(const QTextDocument &document, const QString &query)
         QString text;
         QTextBlock block = document.begin();
         while (block.isValid()) {
-            if (!block.isVisible()) {
+            if (!PreviewDocumentBuilder::isShown(block)) {
                 block = block.next();
                 continue; // inside a folded "details"
             }
             text = block.text();
             parts.assign(1, {block.blockNumber(), 0});
             QTextBlock next = block.next();
-            for (; next.isValid() && next.isVisible(); next = next.next()) {
+            for (; next.isValid() && PreviewDocumentBuilder::isShown(next); next = next.next()) {
                 const std::optional<Join> join = joinOf(next);
                 if (!join)
                     break;

@@ -396,11 +396,33 @@ private slots:
         const QRectF rect = view->blockRect(heading);
         QVERIFY2(rect.top() >= bar->value() && rect.bottom() <= bar->value() + view->viewport()->height(),
                  qPrintable(u"heading at %1, view at %2"_qs.arg(rect.top()).arg(bar->value())));
+        // Only what it takes was laid out: not the text half way down.
+        const QTextBlock between = blockWithText(*view, u"part 2000."_qs);
+        QCOMPARE(between.layout()->lineCount(), 0);
         if (byFind) {
             QCOMPARE(pane.matchCount(), 1);
             QCOMPARE(pane.highlightRects().size(), 1);
             QVERIFY(pane.highlightRects().first().intersects(rect));
         }
+        // The text passed over is there for find and copy all the same.
+        pane.runFind(u"part 2000."_qs);
+        QCOMPARE(pane.matchCount(), 1);
+        pane.runFind(u"far heading"_qs);
+        QCoreApplication::processEvents();
+        const qreal onScreen = view->blockRect(heading).top() - bar->value();
+        pane.selectAll();
+        QVERIFY(pane.selectionText() && pane.selectionText()->contains(u"part 2000."_qs));
+        pane.clearSelection();
+        QCOMPARE(view->blockRect(heading).top() - bar->value(), onScreen);
+        // It is laid out in the background, and the heading stays where it shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!view->hasLayoutGaps(), 60000);
+        QVERIFY(between.isVisible() && between.layout()->lineCount() > 0);
+        const qreal now = view->blockRect(heading).top() - bar->value();
+        QVERIFY2(std::abs(now - onScreen) <= 1,
+                 qPrintable(u"heading at %1, was at %2"_qs.arg(now).arg(onScreen)));
+        // Every block is laid out once more.
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() > 0, qPrintable(block.text()));
     }
 
     // The code of a long document is coloured as it comes to be shown, not all of
