@@ -54,6 +54,11 @@ PreviewPane::PreviewPane(const ColorScheme &scheme, std::function<std::optional<
     connect(m_view, &PreviewView::renderProgress, this, &PreviewPane::renderProgress);
     connect(m_view, &PreviewView::renderFinished, this, &PreviewPane::renderFinished);
     connect(m_view, &PreviewView::foldsChanged, this, &PreviewPane::refreshFind);
+    // The highlight is in document coordinates: it follows the match.
+    connect(m_view, &PreviewView::layoutMoved, this, [this] {
+        if (!m_highlightRects.isEmpty() && m_finder.current())
+            setHighlightRects(matchRects(*m_finder.current()));
+    });
 
     // Ctrl+A in view mode; the shortcut lives and dies with the pane's visibility,
     // and a focused text field keeps its own select-all.

@@ -650,29 +650,28 @@ void PreviewView::closeGapPart(size_t index, int from, int to)
     const QTextBlock after = doc->findBlockByNumber(to);
     const qreal all =
         doc->findBlockByNumber(gap.end).position() - doc->findBlockByNumber(gap.first).position();
-    const qreal earlier = first.position() - doc->findBlockByNumber(gap.first).position();
-    const qreal later = doc->findBlockByNumber(gap.end).position() - after.position();
+    const qreal earlierChars = first.position() - doc->findBlockByNumber(gap.first).position();
+    const qreal laterChars = doc->findBlockByNumber(gap.end).position() - after.position();
     const qreal margin = first.blockFormat().topMargin();
-    // One change for the layout: the blocks shown and the room moved.
+    // What is left of the gap keeps its share of the room, by its length. The
+    // shown blocks and the room are separate changes: one spanning the rest of the
+    // gap would have Qt lay its tables out again.
+    const Gap later{to, gap.end, all > 0 ? std::round(gap.room * laterChars / all) : 0, gap.margin};
+    const Gap earlier{gap.first, from, all > 0 ? std::round(gap.room * earlierChars / all) : 0, margin};
+    if (to < gap.end)
+        keepGap(later);
+    else
+        setGapRoom({gap.first, gap.end, 0, gap.margin});
     QTextCursor edit(doc);
     edit.beginEditBlock();
-    setGapRoom({gap.first, gap.end, 0, gap.margin});
+    if (gap.first < from)
+        keepGap(earlier);
     for (QTextBlock block = first; block.isValid() && block != after; block = block.next()) {
         block.setUserState(-1);
         block.setVisible(!isFoldedAway(block.blockNumber()));
     }
     doc->markContentsDirty(first.position(), after.position() - first.position());
     edit.endEditBlock();
-    const QTextBlock shownLast = after.isValid() ? after.previous() : doc->lastBlock();
-    const qreal shown = std::max<qreal>(0, blockRect(shownLast).bottom() - blockRect(first).top());
-    // What is left keeps its share of the room: by its length when the gap is
-    // parted around a place, all the shown text did not take when it only shrinks.
-    const bool both = gap.first < from && to < gap.end;
-    const qreal spare = std::max<qreal>(0, gap.room - shown);
-    if (to < gap.end)
-        keepGap({to, gap.end, std::round(both ? gap.room * later / all : spare), gap.margin});
-    if (gap.first < from)
-        keepGap({gap.first, from, std::round(both ? gap.room * earlier / all : spare), margin});
 }
 
 bool PreviewView::closeSomeGap()
@@ -686,55 +685,20 @@ bool PreviewView::closeSomeGap()
     timer.start();
     QTextDocument *doc = document();
     QScrollBar *bar = verticalScrollBar();
-    const qreal top = bar->value();
-    const qreal bottom = top + viewport()->height();
-    // The gap nearest the reader: one above is shown from its end up, one below
-    // from its start down.
-    size_t nearest = 0;
-    bool above = false;
-    qreal distance = std::numeric_limits<qreal>::max();
-    for (size_t i = 0; i < m_gaps.size(); ++i) {
-        const qreal start = bottomBefore(m_gaps[i].first);
-        const qreal end = blockRect(doc->findBlockByNumber(m_gaps[i].end)).top();
-        const bool isAbove = end <= (top + bottom) / 2;
-        const qreal d = isAbove ? top - end : start - bottom;
-        if (d < distance) {
-            distance = d;
-            nearest = i;
-            above = isAbove;
-        }
-    }
-    const Gap gap = m_gaps[nearest];
-    int from = gap.first;
-    int to = gap.end;
+    // From the top down: every step has Qt lay out again all that follows what it
+    // shows, which is then little more than the gaps below (passed over cheaply).
+    const Gap gap = m_gaps.front();
+    QTextBlock block = doc->findBlockByNumber(gap.first);
     int chars = 0;
-    if (above) {
-        QTextBlock block = doc->findBlockByNumber(gap.end);
-        while (block.blockNumber() > gap.first && chars < m_gapStepChars) {
-            block = block.previous();
-            chars += block.length();
-        }
-        from = topLevelBlock(block, gap.first).blockNumber();
-    } else {
-        QTextBlock block = doc->findBlockByNumber(gap.first);
-        while (block.blockNumber() < gap.end && chars < m_gapStepChars) {
-            chars += block.length();
-            block = block.next();
-        }
-        // The rest of the gap keeps its room on a block not in a table.
-        to = gap.end;
-        for (QTextBlock candidate = block; candidate.blockNumber() < gap.end; candidate = candidate.next()) {
-            if (topLevelBlock(candidate, candidate.blockNumber()) == candidate) {
-                to = candidate.blockNumber();
-                break;
-            }
-        }
+    while (block.isValid() && block.blockNumber() < gap.end && chars < m_gapStepChars) {
+        chars += block.length();
+        block = block.next();
     }
     // The reader below what changes keeps the place read.
     const QTextBlock holder = doc->findBlockByNumber(gap.end);
     const qreal before = blockRect(holder).top();
-    const bool keepPlace = above && top >= before - 1;
-    closeGapPart(nearest, from, to);
+    const bool keepPlace = bar->value() >= before - 1;
+    closeGapPart(0, gap.first, block.isValid() ? block.blockNumber() : gap.end);
     if (keepPlace) {
         m_gapCarry += blockRect(holder).top() - before;
         const int moved = qRound(m_gapCarry);
@@ -746,13 +710,14 @@ bool PreviewView::closeSomeGap()
     }
     m_laidOutHeight = doc->documentLayout()->documentSize().height();
     viewport()->update();
+    emit layoutMoved();
     // Every step moves all that follows in the layout, however little it shows:
     // steps are larger than the layout's own, and grow while they are quick.
     const qint64 elapsed = timer.elapsed();
     if (elapsed < kLayoutStepMs)
-        m_gapStepChars = std::min(m_gapStepChars * 3 / 2, 200'000);
+        m_gapStepChars = std::min(m_gapStepChars * 3 / 2, 64'000);
     else if (elapsed > 2 * kLayoutStepMs)
-        m_gapStepChars = std::max(8000, m_gapStepChars / 2);
+        m_gapStepChars = std::max(4000, m_gapStepChars / 2);
     return true;
 }
 

@@ -85,8 +85,8 @@ public:
     // the layout, only they and a few screens around them are laid out: the rest
     // is passed over for now (hidden from the layout; find and copy still see it),
     // with room kept for it at the height it is estimated to take, and is shown
-    // again a step at a time in the background, what is nearest the reader first,
-    // while the place read stays where it is on screen.
+    // again a step at a time in the background while the place read stays where
+    // it is on screen.
     void layOutAround(const QTextBlock &first, const QTextBlock &last);
     // Some of the document is still passed over (see layOutAround).
     bool hasLayoutGaps() const { return !m_gaps.empty(); }
@@ -112,6 +112,8 @@ signals:
     void renderFinished();
     // A fold opened or closed: the layout below it moved.
     void foldsChanged();
+    // Text passed over by the layout was shown again: what follows it moved.
+    void layoutMoved();
     void shown();
     // The palette the view inherits changed (the theme may have changed).
     void paletteMayHaveChanged();
@@ -195,8 +197,7 @@ private:
     // Shows the blocks [from, to) of gap `index` again, laid out; what is left of
     // the gap keeps room for it.
     void closeGapPart(size_t index, int from, int to);
-    // One step of showing the gaps again, the part nearest the reader; false when
-    // there are none.
+    // One step of showing the gaps again, from the top; false when there are none.
     bool closeSomeGap();
     void keepGap(const Gap &gap);
     void setGapRoom(const Gap &gap);
@@ -254,7 +255,7 @@ private:
     QTimer m_gapTimer;
     // What the place read moved by while gaps closed, not yet scrolled (under a pixel).
     qreal m_gapCarry = 0;
-    int m_gapStepChars = 32'000;
+    int m_gapStepChars = 16'000;
     bool m_renderCheckScheduled = false;
     bool m_rendering = false;
 };

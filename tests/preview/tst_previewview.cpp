@@ -401,8 +401,9 @@ private slots:
         QCOMPARE(between.layout()->lineCount(), 0);
         if (byFind) {
             QCOMPARE(pane.matchCount(), 1);
-            QCOMPARE(pane.highlightRects().size(), 1);
-            QVERIFY(pane.highlightRects().first().intersects(rect));
+            // The highlight follows after the next frame.
+            QTRY_COMPARE(pane.highlightRects().size(), 1);
+            QVERIFY(pane.highlightRects().first().intersects(view->blockRect(heading)));
         }
         // The text passed over is there for find and copy all the same.
         pane.runFind(u"part 2000."_qs);
@@ -420,6 +421,9 @@ private slots:
         const qreal now = view->blockRect(heading).top() - bar->value();
         QVERIFY2(std::abs(now - onScreen) <= 1,
                  qPrintable(u"heading at %1, was at %2"_qs.arg(now).arg(onScreen)));
+        // The highlight went with its match.
+        QCOMPARE(pane.highlightRects().size(), 1);
+        QVERIFY(pane.highlightRects().first().intersects(view->blockRect(heading)));
         // Every block is laid out once more.
         for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
             QVERIFY2(block.layout()->lineCount() > 0, qPrintable(block.text()));
