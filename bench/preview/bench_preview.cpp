@@ -11,6 +11,10 @@
 //   longest stall the longest time the event loop was blocked while the rest of the
 //                document was built in slices and laid out ahead of the reader (BENCH_VERBOSE=1 lists
 //                every stall over 50 ms)
+//   reveal       once the layout rests at the top, a link to the last heading of the
+//                document: the time until that heading is on screen, and the longest stall
+//                meanwhile; then until the text passed over is laid out in the background;
+//                for reference, laying the document out up to the heading in one go
 // BENCH_FILE=doc.md measures that document in place of the generated one;
 // BENCH_RUNS sets how many times the parse+build and redraw figures are taken (5;
 // 0: only the first screen);
@@ -21,6 +25,8 @@
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewdocumentbuilder.h"
+#include "preview/previewlinks.h"
+#include "preview/previewpane.h"
 #include "preview/previewview.h"
 
 #include <QAbstractEventDispatcher>
@@ -28,7 +34,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -131,6 +139,92 @@ double longestStall(PreviewView &view)
     return longest / 1e6;
 }
 
+// The last heading of the shown document and its anchor.
+std::pair<QTextBlock, QString> lastHeading(const PreviewView &view)
+{
+    for (QTextBlock block = view.document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.blockFormat().headingLevel() > 0)
+            return {block, PreviewLinks::slugify(block.text())};
+    }
+    return {};
+}
+
+// A pane showing `markdown` in a shown window, its layout at rest at the top.
+std::unique_ptr<PreviewPane> restingPane(const QString &markdown)
+{
+    auto pane = std::make_unique<PreviewPane>(ColorScheme::light(), [] { return std::optional<QString>(); });
+    pane->resize(1024, 640);
+    pane->setActive(true);
+    pane->show();
+    QCoreApplication::processEvents();
+    bool finished = false;
+    QObject::connect(pane.get(), &PreviewPane::renderFinished, [&finished] { finished = true; });
+    pane->setSource(markdown);
+    pane->view()->finishBuild();
+    while (!finished || pane->view()->isLayingOut())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(pane.get(), &PreviewPane::renderFinished, nullptr, nullptr);
+    return pane;
+}
+
+// A link to the last heading, from the top of a document whose layout rests:
+// prints the time until the heading is on screen and the longest stall meanwhile.
+void revealNearTheEnd(const QString &markdown)
+{
+    std::unique_ptr<PreviewPane> pane = restingPane(markdown);
+    PreviewView *view = pane->view();
+    const auto found = lastHeading(*view);
+    const QTextBlock heading = found.first;
+    if (!heading.isValid()) {
+        std::printf("reveal           no heading to go to\n");
+        return;
+    }
+    const int laidOut = view->laidOutTo();
+    const QScrollBar *bar = view->verticalScrollBar();
+    const auto onScreen = [&] {
+        // Asking for the place of a block not laid out yet would lay it out.
+        if (view->laidOutTo() <= heading.position() || heading.layout()->lineCount() == 0)
+            return false;
+        const QRectF rect = view->blockRect(heading);
+        return rect.top() >= bar->value() && rect.bottom() <= bar->value() + view->viewport()->height();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    pane->scrollToAnchor(found.second);
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = last;
+    bool shown = false;
+    while (!shown && clock.nsecsElapsed() < 120'000'000'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        // Only a heading the view has painted counts, not one merely laid out.
+        shown = onScreen() && !view->viewport()->visibleRegion().isEmpty();
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    std::printf(
+        "reveal near end  %8.1f ms%s (laid out to %d of %d characters before), longest stall %.1f ms\n", ms,
+        shown ? "" : " not shown: given up", laidOut, view->document()->characterCount(), longest / 1e6);
+    // The text passed over is laid out in the background afterwards.
+    longest = 0;
+    last = clock.nsecsElapsed();
+    while (view->hasLayoutGaps() && clock.nsecsElapsed() < 300'000'000'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    std::printf("  then the rest laid out after %.1f ms, longest stall %.1f ms\n", clock.nsecsElapsed() / 1e6,
+                longest / 1e6);
+
+    // For reference: the layout from where it rested up to the heading in one go.
+    pane = restingPane(markdown);
+    clock.restart();
+    pane->view()->blockRect(lastHeading(*pane->view()).first);
+    std::printf("  layout up to it in one go %.1f ms\n", clock.nsecsElapsed() / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,6 +309,7 @@ int main(int argc, char **argv)
             std::printf("first screen     %8.1f ms, then longest stall %.1f ms, whole build %.1f ms\n", first,
                         stall, timer.nsecsElapsed() / 1e6);
         }
+        revealNearTheEnd(markdown);
     }
     return 0;
 }

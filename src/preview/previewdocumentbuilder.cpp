@@ -796,12 +796,12 @@ void PreviewDocumentBuilder::insertText(const QString &whole, const QTextCharFor
             at = cut + 1;
         }
         if (at < lines.size())
-            continueBlock();
+            continueBlock(lines.at(at - 1) == kLineSeparator ? Join::LineBreak : Join::Straight);
     }
 }
 
 // The paragraph goes on in a new block, with no gap in between.
-void PreviewDocumentBuilder::continueBlock()
+void PreviewDocumentBuilder::continueBlock(Join join)
 {
     QTextBlockFormat current = m_cursor.blockFormat();
     QTextBlockFormat next = current;
@@ -811,6 +811,8 @@ void PreviewDocumentBuilder::continueBlock()
     next.clearProperty(kListMarkerProperty);
     next.clearProperty(QTextFormat::BlockMarker);
     next.clearProperty(QTextFormat::HeadingLevel);
+    // Find reads the parts as one text again.
+    next.setProperty(kContinuesProperty, int(join));
     m_cursor.insertBlock(next, m_cursor.blockCharFormat());
 }
 

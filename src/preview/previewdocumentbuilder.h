@@ -6,6 +6,7 @@
 #include "preview/previewstyle.h"
 
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -94,6 +95,19 @@ public:
     // Property of the first block of an element with an "id" (a footnote): the id.
     // An inline element's id (a footnote reference) is an anchor name of its text.
     static constexpr int kAnchorIdProperty = QTextFormat::UserProperty + 7;
+    // Property of a block that goes on with the paragraph of the block before it
+    // (a long paragraph is laid out in parts): how the two texts join.
+    static constexpr int kContinuesProperty = QTextFormat::UserProperty + 8;
+    enum class Join { Straight = 1, LineBreak = 2 };
+    // User state of a block the view hides only while its layout passes over it
+    // (to show a place far below at once, see PreviewView::layOutAround): for find
+    // and copy it is there as ever.
+    static constexpr int kLaidOutLaterState = 0x4c4c;
+    // The block is the reader's to see: not folded away in a "details".
+    static bool isShown(const QTextBlock &block)
+    {
+        return block.isVisible() || block.userState() == kLaidOutLaterState;
+    }
     // Room before a summary's text for its open/folded marker.
     static constexpr qreal kFoldMarkerWidth = 18;
     // The size to show an image of `natural` size at, as `format` asks for it
@@ -282,7 +296,7 @@ private:
     void buildTableRows(const TableShape &shape, Context &context, size_t firstRow, size_t endRow);
     void planParagraph(const MarkdownNode &paragraph);
     void buildParagraphPart(const MarkdownNode &paragraph, size_t first, size_t end);
-    void continueBlock();
+    void continueBlock(Join join);
     void buildRule(Context &context);
     void settlePendingItem(Context &context);
     void leaveTable(QTextTable *table, Context &context);

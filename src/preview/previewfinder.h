@@ -13,9 +13,16 @@ namespace quillory {
 // the preview document, compared as the source editor's find compares them, and
 // which one is current. Positions are in the paragraph's own text, so a match
 // after a character whose lower case has another length is still found where it is.
+//
+// A long paragraph is laid out in several blocks (the builder's
+// kContinuesProperty): they are searched as the one text they are, so a phrase
+// across the split is found, once.
 class PreviewFinder
 {
 public:
+    // A match starts at `start` of block `paragraphIndex`. `end` is counted on from
+    // there in the paragraph's text: past the block's own text, the match goes on
+    // in the blocks that continue it (pieces() tells where).
     struct Match
     {
         int paragraphIndex = 0;
@@ -39,6 +46,10 @@ public:
     // Makes the first match at or after `match` current (wrapping to the first).
     void setCurrentFrom(const Match &match);
     const std::vector<Match> &matches() const { return m_matches; }
+
+    // The parts of `match` in each block it covers, in order: the match itself when
+    // it stays in its block.
+    static std::vector<Match> pieces(const QTextDocument &document, const Match &match);
 
 private:
     std::vector<Match> m_matches;

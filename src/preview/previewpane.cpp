@@ -54,6 +54,11 @@ PreviewPane::PreviewPane(const ColorScheme &scheme, std::function<std::optional<
     connect(m_view, &PreviewView::renderProgress, this, &PreviewPane::renderProgress);
     connect(m_view, &PreviewView::renderFinished, this, &PreviewPane::renderFinished);
     connect(m_view, &PreviewView::foldsChanged, this, &PreviewPane::refreshFind);
+    // The highlight is in document coordinates: it follows the match.
+    connect(m_view, &PreviewView::layoutMoved, this, [this] {
+        if (!m_highlightRects.isEmpty() && m_finder.current())
+            setHighlightRects(matchRects(*m_finder.current()));
+    });
 
     // Ctrl+A in view mode; the shortcut lives and dies with the pane's visibility,
     // and a focused text field keeps its own select-all.
@@ -156,32 +161,17 @@ void PreviewPane::scrollToAnchor(QString anchor)
         return;
     anchor = anchor.toLower();
     m_view->finishBuild();
-    // The place is found in the text; the view lays the document out up to it in
-    // short steps, then it is scrolled to. The scroll bar learns the new height
-    // only later, so its range grows to the place now.
+    // The place is found in the text; the view lays out what it takes to show it
+    // at once, then it is scrolled to. The scroll bar learns the new height only
+    // later, so its range grows to the place now.
     const auto scrollTo = [this](const QTextBlock &block, int position) {
         m_view->revealBlock(block);
-        const QTextDocument *document = m_view->document();
-        const int number = block.blockNumber();
-        m_view->whenLaidOutTo(block.position() + block.length(), [this, document, number, position] {
-            QScrollBar *scroll = scrollBar();
-            const QTextBlock again = m_view->document()->findBlockByNumber(number);
-            if (!scroll || m_view->document() != document || !again.isValid())
-                return;
-            const QRectF line =
-                position < 0
-                    ? m_view->blockRect(again)
-                    : m_view->rangeRects(again, position, position + 1).value(0, m_view->blockRect(again));
-            int target = std::max(0, qRound(line.top()));
-            // Not past the end, once the end is known.
-            if (m_view->laidOutTo() >= m_view->document()->characterCount()) {
-                const qreal end = m_view->document()->documentLayout()->documentSize().height() -
-                                  m_view->viewport()->height();
-                target = std::clamp(target, 0, std::max(scroll->maximum(), qRound(end)));
-            }
-            scroll->setMaximum(std::max(scroll->maximum(), target));
-            scroll->setValue(target);
-        });
+        m_view->layOutAround(block, block);
+        const QRectF line =
+            position < 0
+                ? m_view->blockRect(block)
+                : m_view->rangeRects(block, position, position + 1).value(0, m_view->blockRect(block));
+        jumpTo(line.top());
     };
     const QTextBlock block =
         PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
@@ -195,6 +185,23 @@ void PreviewPane::scrollToAnchor(QString anchor)
         return;
     }
     scrollToAnchorProportional(anchor);
+}
+
+void PreviewPane::jumpTo(qreal offset)
+{
+    QScrollBar *bar = scrollBar();
+    if (!bar)
+        return;
+    int target = std::max(0, qRound(offset));
+    // Not past the end, once the end is known; until then the scroll bar's range is
+    // an estimate, and grows to the place.
+    if (m_view->laidOutTo() >= m_view->document()->characterCount()) {
+        const qreal end =
+            m_view->document()->documentLayout()->documentSize().height() - m_view->viewport()->height();
+        target = std::clamp(target, 0, std::max(bar->maximum(), qRound(end)));
+    }
+    bar->setMaximum(std::max(bar->maximum(), target));
+    bar->setValue(target);
 }
 
 void PreviewPane::scrollToAnchorProportional(const QString &slug)
@@ -332,9 +339,18 @@ void PreviewPane::refreshFind()
         m_finder.setCurrentFrom(*current);
     updateFindPanel();
     const PreviewFinder::Match *match = m_finder.current();
-    const QTextBlock block = match ? paragraphAt(match->paragraphIndex) : QTextBlock();
-    setHighlightRects(block.isValid() ? m_view->rangeRects(block, match->start, match->end)
-                                      : QList<QRectF>());
+    setHighlightRects(match ? matchRects(*match) : QList<QRectF>());
+}
+
+QList<QRectF> PreviewPane::matchRects(const PreviewFinder::Match &match) const
+{
+    QList<QRectF> rects;
+    for (const PreviewFinder::Match &piece : PreviewFinder::pieces(*m_view->document(), match)) {
+        const QTextBlock block = paragraphAt(piece.paragraphIndex);
+        if (block.isValid())
+            rects += m_view->rangeRects(block, piece.start, piece.end);
+    }
+    return rects;
 }
 
 void PreviewPane::nextMatch()
@@ -368,30 +384,29 @@ void PreviewPane::revealCurrentMatch()
         setHighlightRects({});
         return;
     }
-    // The view lays the document out up to the match first, in short steps.
+    // The view lays out what it takes to show the match (to its end, which may be
+    // in a block that continues the paragraph) at once.
     const QTextDocument *document = m_view->document();
-    m_view->whenLaidOutTo(block.position() + block.length(), [this, match, document] {
-        const QTextBlock found = paragraphAt(match.paragraphIndex);
-        if (!found.isValid() || found.document() != document)
+    const auto pieces = PreviewFinder::pieces(*document, match);
+    m_view->layOutAround(block, pieces.empty() ? block : paragraphAt(pieces.back().paragraphIndex));
+    if (scrollBar()) {
+        // The match's line, not its paragraph's top: a tall code block or a long
+        // paragraph would leave the match below the view.
+        const QRectF line = matchRects(match).value(0, m_view->blockRect(block));
+        const qreal viewport = m_view->viewport()->height();
+        jumpTo(line.top() - 0.3 * (viewport - line.height()));
+    }
+    // After the next frame, once the scroll has been laid out.
+    QPointer<PreviewPane> self(this);
+    QTimer::singleShot(0, this, [self, match, document] {
+        if (!self)
             return;
-        if (QScrollBar *bar = scrollBar()) {
-            const QRectF rect = m_view->blockRect(found);
-            const qreal viewport = m_view->viewport()->height();
-            const qreal offset = rect.top() - 0.3 * (viewport - rect.height());
-            bar->setValue(qBound(0, qRound(offset), bar->maximum()));
+        const QTextBlock again = self->paragraphAt(match.paragraphIndex);
+        if (!again.isValid() || again.document() != document) {
+            self->setHighlightRects({});
+            return;
         }
-        // After the next frame, once the scroll has been laid out.
-        QPointer<PreviewPane> self(this);
-        QTimer::singleShot(0, this, [self, match, document] {
-            if (!self)
-                return;
-            const QTextBlock again = self->paragraphAt(match.paragraphIndex);
-            if (!again.isValid() || again.document() != document) {
-                self->setHighlightRects({});
-                return;
-            }
-            self->setHighlightRects(self->m_view->rangeRects(again, match.start, match.end));
-        });
+        self->setHighlightRects(self->matchRects(match));
     });
 }
 

@@ -91,8 +91,13 @@ private:
     void updateFindPanel();
     void revealCurrentMatch();
     void refreshFind();
+    // The boxes of a match in document coordinates, one per line fragment, over
+    // every block it covers.
+    QList<QRectF> matchRects(const PreviewFinder::Match &match) const;
     QTextBlock paragraphAt(int index) const;
     void scrollToAnchorProportional(const QString &slug);
+    // Scrolls to a document offset without animation: from 0 to the document's end.
+    void jumpTo(qreal offset);
 
     ColorScheme m_scheme;
     std::function<std::optional<QString>()> m_currentFile;

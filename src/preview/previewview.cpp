@@ -58,6 +58,30 @@ constexpr int kRestingIntervalMs = 24 * 60 * 60 * 1000;
 // waiting for its parse).
 constexpr qsizetype kOpeningPartMinText = 256 * 1024;
 constexpr qsizetype kOpeningPartLength = 32 * 1024;
+// A reveal further below the layout than this many characters passes over the text
+// between for now; this many screens around the place are laid out with it.
+constexpr int kGapMinChars = 100'000;
+constexpr int kScreensAroundReveal = 3;
+
+// Puts the scroll bar back where it was on leaving the scope.
+class KeptScroll
+{
+public:
+    explicit KeptScroll(QScrollBar *bar) : m_bar(bar), m_value(bar->value()) {}
+    ~KeptScroll()
+    {
+        if (m_bar->value() == m_value)
+            return;
+        m_bar->setMaximum(std::max(m_bar->maximum(), m_value));
+        m_bar->setValue(m_value);
+    }
+    KeptScroll(const KeptScroll &) = delete;
+    KeptScroll &operator=(const KeptScroll &) = delete;
+
+private:
+    QScrollBar *m_bar;
+    int m_value;
+};
 
 } // namespace
 
@@ -110,12 +134,29 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(0);
     connect(&m_restoreTimer, &QTimer::timeout, this, &PreviewView::restoreScroll);
+    m_gapTimer.setInterval(kLayoutTimerMs);
+    connect(&m_gapTimer, &QTimer::timeout, this, [this] {
+        if (!closeSomeGap())
+            m_gapTimer.stop();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { emit selectionTextChanged(selectionText()); });
     // Boxes, folds and code are kept by block number.
     connect(m_images, &PreviewImages::blocksAdded, this, [this](QTextDocument *doc, int block, int count) {
         if (doc == document()) {
             PreviewDocumentBuilder::blocksAdded(m_shownBoxes, m_shownFolds, block, count);
             m_codeColours.blocksAdded(block, count);
+            for (Gap &gap : m_gaps) {
+                if (block >= gap.first && block < gap.end) {
+                    // A picture's own row in text passed over is passed over too.
+                    QTextBlock added = doc->findBlockByNumber(block + 1);
+                    for (int i = 0; i < count && added.isValid(); ++i, added = added.next()) {
+                        added.setUserState(PreviewDocumentBuilder::kLaidOutLaterState);
+                        added.setVisible(false);
+                    }
+                }
+                gap.first += gap.first > block ? count : 0;
+                gap.end += gap.end > block ? count : 0;
+            }
         } else if (m_builder && doc == m_pending) {
             m_builder->blocksAdded(block, count);
         }
@@ -173,6 +214,9 @@ void PreviewView::showDocument(QTextDocument *doc)
     m_goalPosition = -1;
     m_afterGoal = {};
     m_jumpGoal = 0;
+    m_gaps.clear();
+    m_gapTimer.stop();
+    m_gapCarry = 0;
     m_images->setLaidOutTo(0);
     connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int) {
         m_layoutPosition = std::min(m_layoutPosition, from);
@@ -449,6 +493,10 @@ bool PreviewView::layoutNeedsMore() const
     const int count = document()->characterCount();
     if (m_layoutPosition >= count - 1 || isLaidOutToEnd())
         return false;
+    // Gaps are shown again once the layout has got to the end (cheap: they are
+    // passed over).
+    if (!m_gaps.empty())
+        return true;
     if (m_goalPosition > m_layoutPosition || m_layoutPosition < count * kEstimateShare)
         return true;
     const int screen = viewport()->height();
@@ -501,6 +549,236 @@ void PreviewView::whenLaidOutTo(int position, std::function<void()> then)
     m_goalPosition = position;
     m_afterGoal = std::move(then);
     layoutOnward();
+}
+
+void PreviewView::layOutAround(const QTextBlock &first, const QTextBlock &last)
+{
+    if (!first.isValid() || !last.isValid() || first.document() != document() ||
+        last.document() != document())
+        return;
+    QTextDocument *doc = document();
+    // The text of a few screens, at the height per character of what is laid out.
+    const qreal perPixel = m_laidOutHeight > 0 ? m_layoutPosition / m_laidOutHeight : 0;
+    const int screens = std::max(2000, int(kScreensAroundReveal * viewport()->height() * perPixel));
+    const int from = std::max(0, first.position() - screens);
+    const int to = std::min(doc->characterCount() - 1, last.position() + last.length() + screens);
+    if (!m_gaps.empty()) {
+        // Gaps change only with the layout at its end (a change while Qt lays out
+        // in steps leaves blocks past its steps without their lines).
+        doc->documentLayout()->documentSize();
+        // A place passed over: it and the text around it are shown.
+        for (const int number : {first.blockNumber(), last.blockNumber()}) {
+            const int index = gapOf(number);
+            if (index < 0)
+                continue;
+            const Gap &gap = m_gaps[size_t(index)];
+            const int start = topLevelBlock(doc->findBlock(from), gap.first).blockNumber();
+            const int end = doc->findBlock(to).blockNumber() + 1;
+            closeGapPart(size_t(index), std::min(start, number), std::max(end, number + 1));
+        }
+    } else if (first.position() - m_layoutPosition > kGapMinChars && !isLaidOutToEnd()) {
+        // Far below the layout: the text between, and what follows, is passed over.
+        const int start = topLevelBlock(doc->findBlock(from), 0).blockNumber();
+        openGaps(start, std::max(doc->findBlock(to).blockNumber() + 1, last.blockNumber() + 1));
+    }
+    // Asking for a block's place lays the document out up to it.
+    const qreal below = blockRect(last).bottom() + viewport()->height();
+    QTextBlock end = last;
+    while (end.next().isValid() && blockRect(end).bottom() < below)
+        end = end.next();
+    if (end.position() + end.length() > m_layoutPosition) {
+        m_layoutPosition = end.position() + end.length();
+        m_laidOutHeight = std::max(m_laidOutHeight, blockRect(end).bottom());
+    }
+    m_images->setLaidOutTo(m_layoutPosition);
+    m_jumpGoal = 0;
+    viewport()->update();
+    if (m_goalPosition >= 0 && m_layoutPosition >= m_goalPosition) {
+        m_goalPosition = -1;
+        if (auto then = std::exchange(m_afterGoal, {}))
+            then();
+    }
+    scheduleRenderCheck();
+}
+
+void PreviewView::openGaps(int first, int end)
+{
+    const KeptScroll kept(verticalScrollBar());
+    QTextDocument *doc = document();
+    // Where Qt's layout has got to: the first block shown without its lines.
+    QTextBlock frontier = doc->findBlock(m_layoutPosition);
+    while (frontier.isValid() && frontier.blockNumber() < first &&
+           (!frontier.isVisible() || frontier.layout()->lineCount() > 0))
+        frontier = frontier.next();
+    const QTextBlock lastBlock = doc->lastBlock();
+    const qreal perChar = m_layoutPosition > 0 ? m_laidOutHeight / m_layoutPosition : 0;
+    // Blocks past the layout's end are hidden without telling the layout: it has
+    // not been there yet, and reads them as it gets there.
+    std::vector<Gap> gaps;
+    const auto hide = [&](int from, int to) {
+        if (from >= to)
+            return;
+        QTextBlock block = doc->findBlockByNumber(from);
+        for (; block.isValid() && block.blockNumber() < to; block = block.next()) {
+            block.setUserState(PreviewDocumentBuilder::kLaidOutLaterState);
+            block.setVisible(false);
+        }
+        gaps.push_back({from, to, 0, doc->findBlockByNumber(to).blockFormat().topMargin()});
+    };
+    hide(frontier.blockNumber(), first);
+    hide(end, lastBlock.blockNumber());
+    // Qt lays out what is left to its end; the gaps cost nothing but their tables
+    // (their frames stay).
+    doc->documentLayout()->documentSize();
+    for (Gap &gap : gaps) {
+        // The room the text is estimated to take, less what it still takes.
+        const QTextBlock after = doc->findBlockByNumber(gap.end);
+        const qreal chars = after.position() - doc->findBlockByNumber(gap.first).position();
+        const qreal taken = blockRect(after).top() - bottomBefore(gap.first);
+        gap.room = std::round(std::max<qreal>(0, chars * perChar - taken));
+        keepGap(gap);
+    }
+    m_layoutPosition = doc->characterCount() - 1;
+    m_laidOutHeight = doc->documentLayout()->documentSize().height();
+    m_gapTimer.start();
+}
+
+void PreviewView::closeGapPart(size_t index, int from, int to)
+{
+    // While the room moves, the document is shorter for a moment: the scroll bar
+    // would keep the shorter range's end.
+    const KeptScroll kept(verticalScrollBar());
+    QTextDocument *doc = document();
+    const Gap gap = m_gaps[index];
+    m_gaps.erase(m_gaps.begin() + std::ptrdiff_t(index));
+    from = std::max(from, gap.first);
+    to = std::min(to, gap.end);
+    const QTextBlock first = doc->findBlockByNumber(from);
+    const QTextBlock after = doc->findBlockByNumber(to);
+    const qreal all =
+        doc->findBlockByNumber(gap.end).position() - doc->findBlockByNumber(gap.first).position();
+    const qreal earlierChars = first.position() - doc->findBlockByNumber(gap.first).position();
+    const qreal laterChars = doc->findBlockByNumber(gap.end).position() - after.position();
+    const qreal margin = first.blockFormat().topMargin();
+    // What is left of the gap keeps its share of the room, by its length. The
+    // shown blocks and the room are separate changes: one spanning the rest of the
+    // gap would have Qt lay its tables out again.
+    const Gap later{to, gap.end, all > 0 ? std::round(gap.room * laterChars / all) : 0, gap.margin};
+    const Gap earlier{gap.first, from, all > 0 ? std::round(gap.room * earlierChars / all) : 0, margin};
+    if (to < gap.end)
+        keepGap(later);
+    else
+        setGapRoom({gap.first, gap.end, 0, gap.margin});
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    if (gap.first < from)
+        keepGap(earlier);
+    for (QTextBlock block = first; block.isValid() && block != after; block = block.next()) {
+        block.setUserState(-1);
+        block.setVisible(!isFoldedAway(block.blockNumber()));
+    }
+    doc->markContentsDirty(first.position(), after.position() - first.position());
+    edit.endEditBlock();
+}
+
+bool PreviewView::closeSomeGap()
+{
+    if (m_gaps.empty())
+        return false;
+    // Only with the layout at its end (after a new width, Qt lays out again).
+    if (!isLaidOutToEnd())
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument *doc = document();
+    QScrollBar *bar = verticalScrollBar();
+    // From the top down: every step has Qt lay out again all that follows what it
+    // shows, which is then little more than the gaps below (passed over cheaply).
+    const Gap gap = m_gaps.front();
+    QTextBlock block = doc->findBlockByNumber(gap.first);
+    int chars = 0;
+    while (block.isValid() && block.blockNumber() < gap.end && chars < m_gapStepChars) {
+        chars += block.length();
+        block = block.next();
+    }
+    // The reader below what changes keeps the place read.
+    const QTextBlock holder = doc->findBlockByNumber(gap.end);
+    const qreal before = blockRect(holder).top();
+    const bool keepPlace = bar->value() >= before - 1;
+    closeGapPart(0, gap.first, block.isValid() ? block.blockNumber() : gap.end);
+    if (keepPlace) {
+        m_gapCarry += blockRect(holder).top() - before;
+        const int moved = qRound(m_gapCarry);
+        if (moved != 0) {
+            m_gapCarry -= moved;
+            bar->setMaximum(std::max(bar->maximum(), bar->value() + moved));
+            bar->setValue(bar->value() + moved);
+        }
+    }
+    m_laidOutHeight = doc->documentLayout()->documentSize().height();
+    viewport()->update();
+    emit layoutMoved();
+    // Every step moves all that follows in the layout, however little it shows:
+    // steps are larger than the layout's own, and grow while they are quick.
+    const qint64 elapsed = timer.elapsed();
+    if (elapsed < kLayoutStepMs)
+        m_gapStepChars = std::min(m_gapStepChars * 3 / 2, 64'000);
+    else if (elapsed > 2 * kLayoutStepMs)
+        m_gapStepChars = std::max(4000, m_gapStepChars / 2);
+    return true;
+}
+
+void PreviewView::keepGap(const Gap &gap)
+{
+    m_gaps.insert(std::upper_bound(m_gaps.begin(), m_gaps.end(), gap,
+                                   [](const Gap &a, const Gap &b) { return a.first < b.first; }),
+                  gap);
+    setGapRoom(gap);
+}
+
+void PreviewView::setGapRoom(const Gap &gap)
+{
+    QTextBlock block = document()->findBlockByNumber(gap.end);
+    if (!block.isValid() || block.blockFormat().topMargin() == gap.margin + gap.room)
+        return;
+    QTextBlockFormat format = block.blockFormat();
+    format.setTopMargin(gap.margin + gap.room);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+int PreviewView::gapOf(int number) const
+{
+    for (size_t i = 0; i < m_gaps.size(); ++i) {
+        if (number >= m_gaps[i].first && number < m_gaps[i].end)
+            return int(i);
+    }
+    return -1;
+}
+
+bool PreviewView::isFoldedAway(int number) const
+{
+    for (int i = 0; i < foldCount(); ++i) {
+        const auto &fold = m_shownFolds[size_t(i)];
+        if (isFolded(i) && number >= fold.firstBlock && number <= fold.lastBlock)
+            return true;
+    }
+    return false;
+}
+
+qreal PreviewView::bottomBefore(int number) const
+{
+    QTextBlock block = document()->findBlockByNumber(number).previous();
+    while (block.isValid() && !block.isVisible())
+        block = block.previous();
+    return block.isValid() ? blockRect(block).bottom() : 0;
+}
+
+QTextBlock PreviewView::topLevelBlock(QTextBlock block, int lowest) const
+{
+    const QTextFrame *root = document()->rootFrame();
+    while (block.isValid() && block.blockNumber() > lowest && QTextCursor(block).currentFrame() != root)
+        block = block.previous();
+    return block;
 }
 
 void PreviewView::layoutOnward()
@@ -628,7 +906,7 @@ std::optional<QString> PreviewView::selectionText() const
     if (std::find(m_folded.begin(), m_folded.end(), true) != m_folded.end()) {
         for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
              block = block.next()) {
-            if (!block.isVisible()) {
+            if (!PreviewDocumentBuilder::isShown(block)) {
                 folded = true;
                 break;
             }
@@ -640,7 +918,7 @@ std::optional<QString> PreviewView::selectionText() const
     QStringList lines;
     for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        if (!block.isVisible())
+        if (!PreviewDocumentBuilder::isShown(block))
             continue;
         QTextCursor piece(document());
         piece.setPosition(std::max(start, block.position()));
@@ -921,7 +1199,9 @@ void PreviewView::applyFolds()
         QTextBlock block = doc->findBlockByNumber(number);
         for (; block.isValid() && number <= last; block = block.next(), ++number) {
             const bool visible = !hidden[size_t(number - low)];
-            if (block.isVisible() == visible)
+            // Shown as its folds say once its gap closes.
+            if (block.isVisible() == visible ||
+                block.userState() == PreviewDocumentBuilder::kLaidOutLaterState)
                 continue;
             block.setVisible(visible);
             if (from < 0 || block.position() < from)
@@ -948,7 +1228,7 @@ void PreviewView::collapseFoldedTables(int from, int to)
         auto *table = qobject_cast<QTextTable *>(frame);
         if (!table || table->lastPosition() < from || table->firstPosition() > to)
             continue;
-        const bool hidden = !document()->findBlock(table->firstPosition()).isVisible();
+        const bool hidden = !PreviewDocumentBuilder::isShown(document()->findBlock(table->firstPosition()));
         QTextTableFormat format = table->format();
         if (format.boolProperty(kCollapsed) == hidden)
             continue;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTextLine;
 
@@ -79,6 +80,16 @@ public:
     // `then` once the layout has reached `position` (at once when it has), laying
     // out in short steps meanwhile; a later call replaces an earlier one waiting.
     void whenLaidOutTo(int position, std::function<void()> then);
+    // Lays the document out at once as far as the blocks from `first` to `last` and
+    // a screen below them, so that they can be scrolled to on this turn. Far below
+    // the layout, only they and a few screens around them are laid out: the rest
+    // is passed over for now (hidden from the layout; find and copy still see it),
+    // with room kept for it at the height it is estimated to take, and is shown
+    // again a step at a time in the background while the place read stays where
+    // it is on screen.
+    void layOutAround(const QTextBlock &first, const QTextBlock &last);
+    // Some of the document is still passed over (see layOutAround).
+    bool hasLayoutGaps() const { return !m_gaps.empty(); }
     // Where the layout has got to (a character position); the whole document when
     // it is laid out to its end.
     int laidOutTo() const;
@@ -101,6 +112,8 @@ signals:
     void renderFinished();
     // A fold opened or closed: the layout below it moved.
     void foldsChanged();
+    // Text passed over by the layout was shown again: what follows it moved.
+    void layoutMoved();
     void shown();
     // The palette the view inherits changed (the theme may have changed).
     void paletteMayHaveChanged();
@@ -169,6 +182,34 @@ private:
     void paintFoldMarker(QPainter &painter, const QTextBlock &block, const QRectF &rect,
                          const QTextLine &line);
 
+    // Blocks [first, end) (block numbers) the layout passes over for now; `room` is
+    // added to the top margin of block `end`, whose own is `margin`.
+    struct Gap
+    {
+        int first = 0;
+        int end = 0;
+        qreal room = 0;
+        qreal margin = 0;
+    };
+    // Passes over all but the blocks [first, end) from the layout's end on, and
+    // lays out the rest (what is not passed over) to the end.
+    void openGaps(int first, int end);
+    // Shows the blocks [from, to) of gap `index` again, laid out; what is left of
+    // the gap keeps room for it.
+    void closeGapPart(size_t index, int from, int to);
+    // One step of showing the gaps again, from the top; false when there are none.
+    bool closeSomeGap();
+    void keepGap(const Gap &gap);
+    void setGapRoom(const Gap &gap);
+    // The gap holding block `number`, or -1.
+    int gapOf(int number) const;
+    bool isFoldedAway(int number) const;
+    // The bottom of the last block shown before block `number`.
+    qreal bottomBefore(int number) const;
+    // The block at or before `block`, not below `lowest`, that is not in a table
+    // (a table's blocks cannot hold a gap's room).
+    QTextBlock topLevelBlock(QTextBlock block, int lowest) const;
+
     class HighlightLayer;
 
     PreviewStyle m_style;
@@ -210,6 +251,11 @@ private:
     int m_goalPosition = -1;
     std::function<void()> m_afterGoal;
     qreal m_jumpGoal = 0;
+    std::vector<Gap> m_gaps; // in document order
+    QTimer m_gapTimer;
+    // What the place read moved by while gaps closed, not yet scrolled (under a pixel).
+    qreal m_gapCarry = 0;
+    int m_gapStepChars = 16'000;
     bool m_renderCheckScheduled = false;
     bool m_rendering = false;
 };

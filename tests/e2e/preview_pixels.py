@@ -33,3 +33,6 @@ def find(image, colour, tolerance=6):
 LINK = (0x00, 0x68, 0x74)
 SURFACE = (0xF5, 0xFA, 0xFB)
 HIGHLIGHT = tuple(round(0.35 * p + 0.65 * s) for p, s in zip(LINK, SURFACE))
+# The light theme's code block fill, and the find highlight over it.
+CODE_FILL = (0xE3, 0xE9, 0xEA)
+HIGHLIGHT_ON_CODE = tuple(round(0.35 * p + 0.65 * s) for p, s in zip(LINK, CODE_FILL))

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Preview find and copy: Ctrl+F, a word, Enter highlights the first match; Ctrl+A,
-Ctrl+C puts the rendered text (no markup) on the clipboard."""
+Ctrl+C puts the rendered text (no markup) on the clipboard. A match deep in a tall
+code block is brought on screen."""
 import os
 import sys
 import time
@@ -12,7 +13,10 @@ import preview_pixels as px  # noqa: E402
 with Session() as s:
     doc = os.path.join(s.tmp, "find.md")
     with open(doc, "w") as f:
-        f.write("# Find test\n\nalpha **beta** gamma\n\n- beta again\n- and Beta\n")
+        f.write("# Find test\n\nalpha **beta** gamma\n\n- beta again\n- and Beta\n\n```\n"
+                + "".join(f"code line {i}\n" for i in range(300))
+                + "zebrafish deep in the code\n"
+                + "".join(f"more code {i}\n" for i in range(60)) + "```\n")
 
     s.launch([doc])
     wid = s.wait_for_window("^Quillory - .*find\\.md$")
@@ -52,4 +56,14 @@ with Session() as s:
     ys = [y for _, y in blob]
     check(max(xs) - min(xs) < 120 and max(ys) - min(ys) < 40,
           f"highlight covers more than one match: {min(xs)},{min(ys)}-{max(xs)},{max(ys)}")
+
+    # A match deep in a tall code block: its line is brought on screen, highlighted.
+    for _ in "BETA":
+        s.key("BackSpace")
+    s.type("zebrafish")
+    s.key("Return")
+    time.sleep(0.6)
+    deep = px.load(s.screenshot("deep.png"), s.env)
+    highlight = px.find(deep, px.HIGHLIGHT_ON_CODE, tolerance=3)
+    check(len(highlight) > 100, f"the match deep in the code block is not on screen ({len(highlight)} pixels)")
 print("ok")

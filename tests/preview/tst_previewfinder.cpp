@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "preview/previewdocumentbuilder.h"
 #include "preview/previewfinder.h"
 
 #include <QTest>
@@ -61,6 +62,74 @@ private slots:
                 document.findBlockByNumber(m.paragraphIndex).text().mid(m.start, m.end - m.start);
             QCOMPARE(found.size(), query.size());
         }
+    }
+
+    // A long paragraph laid out in several blocks reads as one text: a phrase
+    // across the split is found once, and its pieces are where it shows.
+    void findsAcrossTheSplitOfALongParagraph_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        // How each block goes on from the one before: 0 a new paragraph, else a Join.
+        QTest::addColumn<QList<int>>("joins");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<Matches>("expected");
+        QTest::addColumn<Matches>("pieces"); // of the first match
+
+        const int straight = int(PreviewDocumentBuilder::Join::Straight);
+        const int lineBreak = int(PreviewDocumentBuilder::Join::LineBreak);
+        QTest::newRow("a phrase across the split, once")
+            << QStringList{u"one two thr"_qs, u"ee four"_qs} << QList<int>{0, straight} << u"TWO THREE"_qs
+            << Matches{{0, 4, 13}} << Matches{{0, 4, 11}, {1, 0, 2}};
+        QTest::newRow("over a whole part into the next")
+            << QStringList{u"a b"_qs, u"cd"_qs, u"e f"_qs} << QList<int>{0, straight, straight} << u"bcde"_qs
+            << Matches{{0, 2, 6}} << Matches{{0, 2, 3}, {1, 0, 2}, {2, 0, 1}};
+        QTest::newRow("matches within a later part stay in it")
+            << QStringList{u"xx "_qs, u"ab ab"_qs} << QList<int>{0, straight} << u"ab"_qs
+            << Matches{{1, 0, 2}, {1, 3, 5}} << Matches{{1, 0, 2}};
+        // A line break parts the two as it does within a block.
+        QTest::newRow("a line break between the parts")
+            << QStringList{u"a b"_qs, u"c d"_qs} << QList<int>{0, lineBreak} << u"bc"_qs << Matches{}
+            << Matches{};
+        QTest::newRow("after a line break, offsets in the later part")
+            << QStringList{u"ab"_qs, u"ab"_qs} << QList<int>{0, lineBreak} << u"b"_qs
+            << Matches{{0, 1, 2}, {1, 1, 2}} << Matches{{0, 1, 2}};
+        QTest::newRow("paragraphs are not joined")
+            << QStringList{u"one two thr"_qs, u"ee four"_qs} << QList<int>{0, 0} << u"three"_qs << Matches{}
+            << Matches{};
+    }
+
+    void findsAcrossTheSplitOfALongParagraph()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(QList<int>, joins);
+        QFETCH(QString, query);
+        QFETCH(Matches, expected);
+        QFETCH(Matches, pieces);
+
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0) {
+                QTextBlockFormat format;
+                if (joins[i])
+                    format.setProperty(PreviewDocumentBuilder::kContinuesProperty, joins[i]);
+                cursor.insertBlock(format);
+            }
+            cursor.insertText(parts[i]);
+        }
+        PreviewFinder finder;
+        finder.run(document, query);
+        QCOMPARE(finder.matches(), expected);
+        if (expected.empty())
+            return;
+        QCOMPARE(PreviewFinder::pieces(document, expected.front()), pieces);
+        // The pieces hold the query's characters, in order.
+        QString found;
+        for (const auto &piece : pieces)
+            found += document.findBlockByNumber(piece.paragraphIndex)
+                         .text()
+                         .mid(piece.start, piece.end - piece.start);
+        QCOMPARE(found.toLower(), query.toLower());
     }
 
     void stepsWrapAround()

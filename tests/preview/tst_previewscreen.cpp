@@ -186,6 +186,71 @@ private slots:
         QVERIFY(rect.bottom() <= bar->value() + view->viewport()->height());
     }
 
+    // The match is shown, not its paragraph's top: its line sits at 0.3 of the
+    // view however tall the paragraph or code block around it. A long paragraph is
+    // laid out in blocks of some 6000 characters; a phrase across that split is
+    // found, once, and highlighted on both sides of it.
+    void findShowsTheMatchLine_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("blocks"); // the match covers this many blocks
+
+        QString code = u"```\n"_qs;
+        for (int i = 0; i < 400; ++i)
+            code += u"line %1 of the code\n"_qs.arg(i);
+        code += u"the needle line\n"_qs;
+        for (int i = 0; i < 100; ++i)
+            code += u"more code %1\n"_qs.arg(i);
+        code += u"```\n"_qs;
+        QString words;
+        for (int i = 0; i < 1600; ++i)
+            words += u"w%1 "_qs.arg(i, 4, 10, QLatin1Char('0'));
+        QString after;
+        for (int i = 0; i < 60; ++i)
+            after += u"\n\nAfter %1."_qs.arg(i);
+        QTest::newRow("deep in a tall code block") << u"# Top\n\n"_qs + code + after << u"NEEDLE"_qs << 1;
+        // 950 words of 6 characters: one block, far taller than the view.
+        QTest::newRow("deep in a long paragraph")
+            << u"# Top\n\n"_qs + words.left(900 * 6) + u"needle "_qs + words.left(50 * 6) + after
+            << u"needle"_qs << 1;
+        // The first block of the paragraph ends after "w0999 ".
+        QTest::newRow("across the split of a long paragraph")
+            << u"# Top\n\n"_qs + words + after << u"w0999 w1000"_qs << 2;
+    }
+
+    void findShowsTheMatchLine()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, query);
+        QFETCH(int, blocks);
+        m_screen->updateState(markdown, std::nullopt, false);
+        PreviewView *view = m_screen->previewView();
+        QTRY_VERIFY(view->document()->toPlainText().contains(u"After 59."_qs));
+        if (blocks > 1) {
+            // The phrase does span two blocks.
+            for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+                QVERIFY(!block.text().contains(query));
+        }
+        m_screen->showPreviewFind();
+        search(query);
+        QCOMPARE(m_screen->previewPane()->matchCount(), 1);
+        QCOMPARE(counter(), u"Match 1 of 1"_qs);
+        QTRY_VERIFY(!m_screen->previewPane()->highlightRects().isEmpty());
+        const QList<QRectF> rects = m_screen->previewPane()->highlightRects();
+        QCOMPARE(rects.size(), blocks); // each piece on a line of its own
+        const QRectF line = rects.first();
+        QVERIFY(line.width() > 10 && line.height() < 40);
+        // On screen, its line at 0.3 of the view.
+        QScrollBar *bar = m_screen->previewScrollBar();
+        const qreal height = view->viewport()->height();
+        const qreal at = line.top() - bar->value();
+        QVERIFY2(at >= 0 && line.bottom() - bar->value() <= height,
+                 qPrintable(u"line at %1 in a view of %2"_qs.arg(at).arg(height)));
+        QVERIFY2(std::abs(at - 0.3 * (height - line.height())) <= 2,
+                 qPrintable(u"line at %1 in a view of %2"_qs.arg(at).arg(height)));
+    }
+
     void keysInTheFindFieldStayThere()
     {
         m_screen->updateState(u"para\n\n"_qs.repeated(300), std::nullopt, false);

@@ -3,6 +3,8 @@
 #include "documentdump.h"
 #include "markdown/markdownparser.h"
 #include "preview/previewimages.h"
+#include "preview/previewlinks.h"
+#include "preview/previewpane.h"
 #include "preview/previewview.h"
 
 #include <QAbstractEventDispatcher>
@@ -346,6 +348,87 @@ private slots:
         QTRY_VERIFY(view->laidOutTo() > doc->characterCount() / 2);
         const QTextBlock reached = doc->findBlock(std::min(view->laidOutTo(), doc->characterCount() - 1));
         QVERIFY(view->blockRect(reached).bottom() >= bar->value());
+    }
+
+    // A link to a heading near the end of a long document, or a find match there,
+    // goes there at once: the view lays out what it takes to show it, and does not
+    // wait for its background layout to get there first.
+    void aRevealFarBelowTheLayoutShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("byFind");
+        QTest::newRow("anchor link") << false;
+        QTest::newRow("find") << true;
+    }
+
+    void aRevealFarBelowTheLayoutShowsAtOnce()
+    {
+        QFETCH(bool, byFind);
+        QString markdown;
+        for (int i = 0; i < 8000; ++i) {
+            markdown +=
+                u"## Part %1\n\nA paragraph of words that goes on for a while, part %1.\n\n"_qs.arg(i);
+            if (i % 200 == 0)
+                markdown += u"| a | b |\n|---|---|\n| %1 | two |\n\n```\ncode %1\n```\n\n"_qs.arg(i);
+        }
+        markdown += u"## The far heading\n\nIts words.\n\n"_qs;
+        for (int i = 0; i < 300; ++i)
+            markdown += u"After %1.\n\n"_qs.arg(i);
+        PreviewPane pane(ColorScheme::light(), [] { return std::optional<QString>(); });
+        pane.resize(600, 400);
+        pane.setActive(true);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        PreviewView *view = pane.view();
+        QSignalSpy finished(view, &PreviewView::renderFinished);
+        pane.setSource(markdown);
+        view->finishBuild();
+        QVERIFY(finished.wait(60000));
+        const QTextBlock heading = blockWithText(*view, u"The far heading"_qs);
+        QVERIFY(heading.isValid());
+        QVERIFY(view->laidOutTo() < heading.position());
+        QCOMPARE(heading.layout()->lineCount(), 0);
+
+        if (byFind)
+            pane.runFind(u"far heading"_qs);
+        else
+            pane.scrollToAnchor(u"the-far-heading"_qs);
+        QCoreApplication::processEvents();
+        QVERIFY(heading.layout()->lineCount() > 0);
+        QScrollBar *bar = view->verticalScrollBar();
+        const QRectF rect = view->blockRect(heading);
+        QVERIFY2(rect.top() >= bar->value() && rect.bottom() <= bar->value() + view->viewport()->height(),
+                 qPrintable(u"heading at %1, view at %2"_qs.arg(rect.top()).arg(bar->value())));
+        // Only what it takes was laid out: not the text half way down.
+        const QTextBlock between = blockWithText(*view, u"part 2000."_qs);
+        QCOMPARE(between.layout()->lineCount(), 0);
+        if (byFind) {
+            QCOMPARE(pane.matchCount(), 1);
+            // The highlight follows after the next frame.
+            QTRY_COMPARE(pane.highlightRects().size(), 1);
+            QVERIFY(pane.highlightRects().first().intersects(view->blockRect(heading)));
+        }
+        // The text passed over is there for find and copy all the same.
+        pane.runFind(u"part 2000."_qs);
+        QCOMPARE(pane.matchCount(), 1);
+        pane.runFind(u"far heading"_qs);
+        QCoreApplication::processEvents();
+        const qreal onScreen = view->blockRect(heading).top() - bar->value();
+        pane.selectAll();
+        QVERIFY(pane.selectionText() && pane.selectionText()->contains(u"part 2000."_qs));
+        pane.clearSelection();
+        QCOMPARE(view->blockRect(heading).top() - bar->value(), onScreen);
+        // It is laid out in the background, and the heading stays where it shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!view->hasLayoutGaps(), 60000);
+        QVERIFY(between.isVisible() && between.layout()->lineCount() > 0);
+        const qreal now = view->blockRect(heading).top() - bar->value();
+        QVERIFY2(std::abs(now - onScreen) <= 1,
+                 qPrintable(u"heading at %1, was at %2"_qs.arg(now).arg(onScreen)));
+        // The highlight went with its match.
+        QCOMPARE(pane.highlightRects().size(), 1);
+        QVERIFY(pane.highlightRects().first().intersects(view->blockRect(heading)));
+        // Every block is laid out once more.
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() > 0, qPrintable(block.text()));
     }
 
     // The code of a long document is coloured as it comes to be shown, not all of
