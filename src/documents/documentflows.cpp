@@ -193,8 +193,11 @@ bool DocumentFlows::isMarkdownFileName(const QString &path)
 
 QString DocumentFlows::notMarkdownMessage(const QString &path)
 {
-    return QStringLiteral("Failed to open file: %1 is not a Markdown file (.md, .markdown).")
-        .arg(QFileInfo(path).fileName());
+    QStringList endings;
+    for (const QString &suffix : MarkdownFiles::suffixes())
+        endings.append(QLatin1Char('.') + suffix);
+    return QStringLiteral("Failed to open file: %1 is not a Markdown file (%2).")
+        .arg(QFileInfo(path).fileName(), endings.join(QStringLiteral(", ")));
 }
 
 QCoro::Task<> DocumentFlows::openDroppedFile(QString path)

@@ -363,15 +363,15 @@ private slots:
         QTest::newRow(".mkd, mixed case") << "Dropped.Mkd" << false << QString() << true << QString();
         QTest::newRow("unsaved, Cancel") << "dropped.md" << true << "Cancel" << false << QString();
         QTest::newRow("unsaved, Discard") << "dropped.md" << true << "Discard" << true << QString();
-        QTest::newRow("a text file")
-            << "notes.txt" << true << QString() << false
-            << "Failed to open file: notes.txt is not a Markdown file (.md, .markdown).";
-        QTest::newRow("a picture")
-            << "photo.png" << false << QString() << false
-            << "Failed to open file: photo.png is not a Markdown file (.md, .markdown).";
-        QTest::newRow("a folder named like Markdown")
-            << "folder.md/" << false << QString() << false
-            << "Failed to open file: folder.md is not a Markdown file (.md, .markdown).";
+        QTest::newRow("a text file") << "notes.txt" << true << QString() << false
+                                     << "Failed to open file: notes.txt is not a Markdown file (.md, "
+                                        ".markdown, .mkd, .mkdn, .mdown, .mdwn).";
+        QTest::newRow("a picture") << "photo.png" << false << QString() << false
+                                   << "Failed to open file: photo.png is not a Markdown file (.md, "
+                                      ".markdown, .mkd, .mkdn, .mdown, .mdwn).";
+        QTest::newRow("a folder named like Markdown") << "folder.md/" << false << QString() << false
+                                                      << "Failed to open file: folder.md is not a Markdown "
+                                                         "file (.md, .markdown, .mkd, .mkdn, .mdown, .mdwn).";
     }
 
     void aDroppedFile()
@@ -425,11 +425,12 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow(".mkd") << "notes.mkd" << QString();
         QTest::newRow(".MARKDOWN") << "NOTES.MARKDOWN" << QString();
-        QTest::newRow("a text file")
-            << "notes.txt"
-            << "Failed to open file: notes.txt is not a Markdown file (.md, .markdown).";
+        QTest::newRow("a text file") << "notes.txt"
+                                     << "Failed to open file: notes.txt is not a Markdown file (.md, "
+                                        ".markdown, .mkd, .mkdn, .mdown, .mdwn).";
         QTest::newRow("a program") << "run.sh"
-                                   << "Failed to open file: run.sh is not a Markdown file (.md, .markdown).";
+                                   << "Failed to open file: run.sh is not a Markdown file (.md, .markdown, "
+                                      ".mkd, .mkdn, .mdown, .mdwn).";
     }
 
     void aCommandLineFile()
