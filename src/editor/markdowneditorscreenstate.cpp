@@ -39,7 +39,7 @@ namespace quillory {
 MarkdownEditorScreenState::MarkdownEditorScreenState(MarkdownEditorScreen config, AppWindow *window)
     : QWidget(window)
     , m_config(std::move(config))
-    , m_scheme(m_config.isDark ? ColorScheme::dark_() : ColorScheme::light())
+    , m_scheme(m_config.isDark ? ColorScheme::darkScheme() : ColorScheme::light())
     , m_shownColors(m_scheme)
     , m_window(window)
     , m_markdownText(QString::fromUtf8(kWelcomeText))
@@ -93,7 +93,7 @@ void MarkdownEditorScreenState::start()
 void MarkdownEditorScreenState::setDark(bool isDark)
 {
     m_config.isDark = isDark;
-    m_scheme = isDark ? ColorScheme::dark_() : ColorScheme::light();
+    m_scheme = isDark ? ColorScheme::darkScheme() : ColorScheme::light();
     m_shownColors = m_scheme;
     m_sourcePane->setDark(isDark);
     m_previewPane->setScheme(m_scheme);
