@@ -283,7 +283,7 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     if (newFile)
         setPreviewMode(false);
     refreshChrome();
-    m_sourcePane->noteControllerChanged();
+    m_sourcePane->noteEditorChange();
 
     m_session->history().apply(history, file, normalized, baseline, m_session->fileFormat());
     refreshChrome();

@@ -49,10 +49,10 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
 
     QTextDocument *doc = m_editor->document();
     connect(m_editor, &CodeEditor::textChange, this, &SourcePane::onEditorContentsChange);
-    connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::notifyControllerChanged);
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::notifyControllerChanged);
-    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::notifyControllerChanged);
-    connect(m_editor, &CodeEditor::loaded, this, &SourcePane::notifyControllerChanged);
+    connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::onEditorChanged);
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::onEditorChanged);
+    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::onEditorChanged);
+    connect(m_editor, &CodeEditor::loaded, this, &SourcePane::onEditorChanged);
 
     m_previewDebounce->setSingleShot(true);
     m_previewDebounce->setInterval(kPreviewDebounceMs);
@@ -240,7 +240,7 @@ void SourcePane::commitTrackedText()
         m_lastCommit = commit;
 }
 
-void SourcePane::notifyControllerChanged()
+void SourcePane::onEditorChanged()
 {
     if (m_editor->isLoading())
         return;
@@ -250,22 +250,22 @@ void SourcePane::notifyControllerChanged()
         return;
     m_notifiedAnchor = cursor.anchor();
     m_notifiedPosition = cursor.position();
-    // The controller's listener, then the view's own callback while it is shown.
-    noteControllerChanged();
+    // Counts, caret and pause always; the overwrite mode only where the user types.
+    noteEditorChange();
     if (m_editMode)
-        onTextFieldChanged();
+        applyOverwriteMode();
     else
         m_lastCommit = {};
 }
 
-void SourcePane::noteControllerChanged()
+void SourcePane::noteEditorChange()
 {
     updateCursorPosition();
     updateDocumentStats();
     m_previewDebounce->start();
 }
 
-void SourcePane::onTextFieldChanged()
+void SourcePane::applyOverwriteMode()
 {
     if (m_isAdjustingText)
         return;
@@ -290,7 +290,7 @@ void SourcePane::onTextFieldChanged()
         commitTrackedText();
         m_lastCommit = {};
     }
-    noteControllerChanged();
+    noteEditorChange();
 }
 
 // ---- Status bar values
@@ -376,7 +376,7 @@ void SourcePane::goToLine(qint64 lineNumber)
     bar->setValue(scrolledTo);
     scrollToLineIndex(lineNumber - 1);
     m_editor->setFocus(Qt::OtherFocusReason);
-    noteControllerChanged();
+    noteEditorChange();
     updateCursorPosition();
 }
 
@@ -437,7 +437,7 @@ void SourcePane::insertKeypadLineBreak()
     QTextCursor caret(m_editor->document());
     caret.setPosition(low + 1);
     m_editor->setTextCursor(caret);
-    noteControllerChanged();
+    noteEditorChange();
 }
 
 } // namespace quillory
