@@ -37,7 +37,7 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
     : QWidget(parent)
     , m_editor(new CodeEditor(isDark, this))
     , m_previewDebounce(new QTimer(this))
-    , m_scroll(new ScrollAnimator(this))
+    , m_scrollAnimator(new ScrollAnimator(this))
 {
     setObjectName(QStringLiteral("editorPane"));
     auto *layout = new QVBoxLayout(this);
@@ -92,7 +92,7 @@ void SourcePane::setEditMode(bool editMode)
 void SourcePane::stopTimers()
 {
     m_previewDebounce->stop();
-    m_scroll->stop();
+    m_scrollAnimator->stop();
 }
 
 // ---- Following the text
@@ -199,7 +199,7 @@ void SourcePane::install(const QString &text)
     scheduleTrackedTextWork();
     m_lastCommit = {};
     m_editor->loadText(text);
-    m_notifiedAnchor = m_notifiedPosition = -1;
+    m_handledAnchor = m_handledPosition = -1;
 }
 
 void SourcePane::onEditorContentsChange(qint64 position, qint64 removed, qint64 added)
@@ -245,11 +245,11 @@ void SourcePane::onEditorChanged()
     if (m_editor->isLoading())
         return;
     const QTextCursor cursor = m_editor->textCursor();
-    if (!m_trackedText.hasPendingChange() && cursor.anchor() == m_notifiedAnchor &&
-        cursor.position() == m_notifiedPosition)
+    if (!m_trackedText.hasPendingChange() && cursor.anchor() == m_handledAnchor &&
+        cursor.position() == m_handledPosition)
         return;
-    m_notifiedAnchor = cursor.anchor();
-    m_notifiedPosition = cursor.position();
+    m_handledAnchor = cursor.anchor();
+    m_handledPosition = cursor.position();
     // Counts, caret and pause always; the overwrite mode only where the user types.
     noteEditorChange();
     if (m_editMode)
@@ -388,7 +388,7 @@ void SourcePane::scrollToLineIndex(qint64 lineIndex)
     if (!block.isValid())
         return;
     QScrollBar *bar = m_editor->verticalScrollBar();
-    m_scroll->scrollTo(bar, std::clamp(block.firstLineNumber(), bar->minimum(), bar->maximum()));
+    m_scrollAnimator->scrollTo(bar, std::clamp(block.firstLineNumber(), bar->minimum(), bar->maximum()));
 }
 
 void SourcePane::scrollByPage(int direction)

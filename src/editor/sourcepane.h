@@ -119,7 +119,7 @@ private:
 
     CodeEditor *m_editor;
     QTimer *m_previewDebounce;
-    ScrollAnimator *m_scroll;
+    ScrollAnimator *m_scrollAnimator;
     QColor m_outline;
     bool m_editMode = false;
     bool m_isAdjustingText = false;
@@ -133,8 +133,9 @@ private:
     QString m_previewCopySource;
     QString m_previewCopy;
     qint64 m_previewCopied = 0;
-    int m_notifiedAnchor = -1;
-    int m_notifiedPosition = -1;
+    // The caret as of the last change onEditorChanged() handled.
+    int m_handledAnchor = -1;
+    int m_handledPosition = -1;
     CursorPosition m_cursorPosition;
     DocumentStats m_documentStats;
     bool m_insertMode = true;
