@@ -44,7 +44,7 @@ ColorScheme ColorScheme::light()
     return scheme;
 }
 
-ColorScheme ColorScheme::dark_()
+ColorScheme ColorScheme::darkScheme()
 {
     static const ColorScheme scheme = [] {
         ColorScheme s = fromSeed(kSeed, true);
@@ -77,7 +77,7 @@ ColorScheme ColorScheme::interpolated(const ColorScheme &from, const ColorScheme
 
 ColorScheme ColorScheme::forMode(ThemeMode mode)
 {
-    return mode == ThemeMode::Dark ? dark_() : light();
+    return mode == ThemeMode::Dark ? darkScheme() : light();
 }
 
 QColor ColorScheme::selection() const

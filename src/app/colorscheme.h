@@ -26,8 +26,9 @@ struct ColorScheme
     QColor outlineVariant;
     QColor error;
 
+    // The two themes' schemes. The dark one is not dark(): that name is the flag's.
     static ColorScheme light();
-    static ColorScheme dark_();
+    static ColorScheme darkScheme();
     static ColorScheme forMode(ThemeMode mode);
     // The roles of the tonal-spot scheme for this seed, without overrides.
     static ColorScheme fromSeed(const QColor &seed, bool isDark);

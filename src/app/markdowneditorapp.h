@@ -33,7 +33,7 @@ public:
     MarkdownEditorScreenState *screen() const { return m_screen; }
 
     static ColorScheme lightTheme() { return ColorScheme::light(); }
-    static ColorScheme darkTheme() { return ColorScheme::dark_(); }
+    static ColorScheme darkTheme() { return ColorScheme::darkScheme(); }
 
     // Switches the theme and stores it; a failed store is silent. The mode and
     // everything that follows it change at once, the colours over 200 ms.

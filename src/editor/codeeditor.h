@@ -103,7 +103,7 @@ private:
     // selected line (direction +1 or -1).
     void indentSelection(int direction);
 
-    // What Tab types: the editing controller's two-space indent.
+    // What Tab types: a two-space indent.
     static constexpr int kIndent = 2;
 
     // Pieces of a text being filled in end at line breaks; each costs about a millisecond.

@@ -39,7 +39,7 @@ namespace quillory {
 MarkdownEditorScreenState::MarkdownEditorScreenState(MarkdownEditorScreen config, AppWindow *window)
     : QWidget(window)
     , m_config(std::move(config))
-    , m_scheme(m_config.isDark ? ColorScheme::dark_() : ColorScheme::light())
+    , m_scheme(m_config.isDark ? ColorScheme::darkScheme() : ColorScheme::light())
     , m_shownColors(m_scheme)
     , m_window(window)
     , m_markdownText(QString::fromUtf8(kWelcomeText))
@@ -53,14 +53,14 @@ MarkdownEditorScreenState::MarkdownEditorScreenState(MarkdownEditorScreen config
     m_monitor = new ExternalChangeMonitor(
         *m_session, [this] { return isVisible(); }, this);
     m_flows = new DocumentFlows(*this, *m_session, *m_monitor, this);
-    m_windowSize = new WindowSizeMemory(m_window, this);
+    m_windowSizeMemory = new WindowSizeMemory(m_window, this);
     buildLayout();
 }
 
 MarkdownEditorScreenState::~MarkdownEditorScreenState()
 {
     // Teardown: timers first, so nothing fires into a half-destroyed screen.
-    m_windowSize->stop();
+    m_windowSizeMemory->stop();
     m_monitor->stop();
     m_sourcePane->stopTimers();
     // No more shortcuts into a screen that is going away.
@@ -69,7 +69,7 @@ MarkdownEditorScreenState::~MarkdownEditorScreenState()
 
 void MarkdownEditorScreenState::start()
 {
-    connect(m_window, &AppWindow::resized, m_windowSize, &WindowSizeMemory::schedule);
+    connect(m_window, &AppWindow::resized, m_windowSizeMemory, &WindowSizeMemory::schedule);
     connect(m_window, &AppWindow::focusGained, this, &MarkdownEditorScreenState::restoreFocus);
     m_flows->connectExitRequests(m_window);
     connect(m_window, &AppWindow::fileDropped, this,
@@ -85,7 +85,7 @@ void MarkdownEditorScreenState::start()
     m_sourcePane->updateDocumentStats();
 
     afterNextFrame([this] {
-        m_windowSize->loadStoredSize();
+        m_windowSizeMemory->loadStoredSize();
         setFocus(Qt::OtherFocusReason);
     });
 }
@@ -93,7 +93,7 @@ void MarkdownEditorScreenState::start()
 void MarkdownEditorScreenState::setDark(bool isDark)
 {
     m_config.isDark = isDark;
-    m_scheme = isDark ? ColorScheme::dark_() : ColorScheme::light();
+    m_scheme = isDark ? ColorScheme::darkScheme() : ColorScheme::light();
     m_shownColors = m_scheme;
     m_sourcePane->setDark(isDark);
     m_previewPane->setScheme(m_scheme);
@@ -132,11 +132,12 @@ void MarkdownEditorScreenState::buildLayout()
     connect(m_previewPane, &PreviewPane::hasSelectionChanged, m_toolbar,
             &ToolbarWidget::setHasPreviewSelection);
     // Over the document's top edge, so coming and going moves nothing.
-    m_progress = new ProgressStrip(this);
-    connect(m_previewPane, &PreviewPane::renderProgress, this,
-            [this](qint64 done, qint64 total) { m_progress->report(ProgressTask::Render, done, total); });
+    m_progressStrip = new ProgressStrip(this);
+    connect(m_previewPane, &PreviewPane::renderProgress, this, [this](qint64 done, qint64 total) {
+        m_progressStrip->report(ProgressTask::Render, done, total);
+    });
     connect(m_previewPane, &PreviewPane::renderFinished, this,
-            [this] { m_progress->end(ProgressTask::Render); });
+            [this] { m_progressStrip->end(ProgressTask::Render); });
     connect(m_previewPane, &PreviewPane::linkActivated, this,
             [this](const QString &href) { startDetached(m_flows->openPreviewLink(href)); });
     connect(m_previewPane, &PreviewPane::findCloseRequested, this,
@@ -238,7 +239,7 @@ void MarkdownEditorScreenState::refreshChrome()
     m_sourcePane->setChromeColors(m_shownColors.onSurface, m_shownColors.selection(), m_shownColors.outline);
     QColor track = m_shownColors.primary;
     track.setAlpha(60);
-    m_progress->setColors(m_shownColors.primary, track);
+    m_progressStrip->setColors(m_shownColors.primary, track);
     placeProgressStrip();
 }
 
@@ -283,7 +284,7 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     if (newFile)
         setPreviewMode(false);
     refreshChrome();
-    m_sourcePane->noteControllerChanged();
+    m_sourcePane->noteEditorChange();
 
     m_session->history().apply(history, file, normalized, baseline, m_session->fileFormat());
     refreshChrome();
@@ -633,7 +634,7 @@ std::optional<double> MarkdownEditorScreenState::previewScrollOffset()
 
 void MarkdownEditorScreenState::persistWindowSize()
 {
-    m_windowSize->persistIfChanged();
+    m_windowSizeMemory->persistIfChanged();
 }
 
 void MarkdownEditorScreenState::scrollPreviewToTop()
@@ -653,17 +654,17 @@ void MarkdownEditorScreenState::scrollToAnchor(const QString &anchor)
 
 void MarkdownEditorScreenState::reportProgress(ProgressTask task, qint64 done, qint64 total)
 {
-    m_progress->report(task, done, total);
+    m_progressStrip->report(task, done, total);
 }
 
 void MarkdownEditorScreenState::endProgress(ProgressTask task)
 {
-    m_progress->end(task);
+    m_progressStrip->end(task);
 }
 
 void MarkdownEditorScreenState::placeProgressStrip()
 {
-    m_progress->setGeometry(0, m_toolbar->geometry().bottom() + 1, width(), ProgressStrip::kHeight);
+    m_progressStrip->setGeometry(0, m_toolbar->geometry().bottom() + 1, width(), ProgressStrip::kHeight);
 }
 
 void MarkdownEditorScreenState::resizeEvent(QResizeEvent *event)

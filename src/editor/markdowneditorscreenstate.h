@@ -86,7 +86,7 @@ public:
     DocumentFlows *flows() const { return m_flows; }
     SourcePane *sourcePane() const { return m_sourcePane; }
     PreviewPane *previewPane() const { return m_previewPane; }
-    WindowSizeMemory *windowSizeMemory() const { return m_windowSize; }
+    WindowSizeMemory *windowSizeMemory() const { return m_windowSizeMemory; }
     ToolbarWidget *toolbar() const { return m_toolbar; }
     StatusBarWidget *statusBar() const { return m_statusBar; }
     SaveIndicator *saveIndicator() const { return m_saveIndicator; }
@@ -146,7 +146,7 @@ public:
     // A shortcut waits for the release of its trigger key.
     bool hasPendingShortcut() const { return bool(m_pendingCommand); }
     // The progress bar of long work (reading, rendering, printing).
-    ProgressStrip *progressStrip() const { return m_progress; }
+    ProgressStrip *progressStrip() const { return m_progressStrip; }
 
 signals:
     void previewModeChanged(bool isPreviewMode);
@@ -217,7 +217,7 @@ private:
     DocumentSession *m_session = nullptr;
     ExternalChangeMonitor *m_monitor = nullptr;
     DocumentFlows *m_flows = nullptr;
-    WindowSizeMemory *m_windowSize = nullptr;
+    WindowSizeMemory *m_windowSizeMemory = nullptr;
     SourcePane *m_sourcePane = nullptr;
     PreviewPane *m_previewPane = nullptr;
     std::unique_ptr<KeyboardHook> m_keyboardHook;
@@ -225,7 +225,7 @@ private:
     StatusBarWidget *m_statusBar = nullptr;
     SaveIndicator *m_saveIndicator = nullptr;
     MessageBar *m_messageBar = nullptr;
-    ProgressStrip *m_progress = nullptr;
+    ProgressStrip *m_progressStrip = nullptr;
 
     // A command waiting for its trigger key's release.
     std::optional<int> m_pendingKey;

@@ -37,7 +37,7 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
     : QWidget(parent)
     , m_editor(new CodeEditor(isDark, this))
     , m_previewDebounce(new QTimer(this))
-    , m_scroll(new ScrollAnimator(this))
+    , m_scrollAnimator(new ScrollAnimator(this))
 {
     setObjectName(QStringLiteral("editorPane"));
     auto *layout = new QVBoxLayout(this);
@@ -49,10 +49,10 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
 
     QTextDocument *doc = m_editor->document();
     connect(m_editor, &CodeEditor::textChange, this, &SourcePane::onEditorContentsChange);
-    connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::notifyControllerChanged);
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::notifyControllerChanged);
-    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::notifyControllerChanged);
-    connect(m_editor, &CodeEditor::loaded, this, &SourcePane::notifyControllerChanged);
+    connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::onEditorChanged);
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::onEditorChanged);
+    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::onEditorChanged);
+    connect(m_editor, &CodeEditor::loaded, this, &SourcePane::onEditorChanged);
 
     m_previewDebounce->setSingleShot(true);
     m_previewDebounce->setInterval(kPreviewDebounceMs);
@@ -92,7 +92,7 @@ void SourcePane::setEditMode(bool editMode)
 void SourcePane::stopTimers()
 {
     m_previewDebounce->stop();
-    m_scroll->stop();
+    m_scrollAnimator->stop();
 }
 
 // ---- Following the text
@@ -199,7 +199,7 @@ void SourcePane::install(const QString &text)
     scheduleTrackedTextWork();
     m_lastCommit = {};
     m_editor->loadText(text);
-    m_notifiedAnchor = m_notifiedPosition = -1;
+    m_handledAnchor = m_handledPosition = -1;
 }
 
 void SourcePane::onEditorContentsChange(qint64 position, qint64 removed, qint64 added)
@@ -240,32 +240,32 @@ void SourcePane::commitTrackedText()
         m_lastCommit = commit;
 }
 
-void SourcePane::notifyControllerChanged()
+void SourcePane::onEditorChanged()
 {
     if (m_editor->isLoading())
         return;
     const QTextCursor cursor = m_editor->textCursor();
-    if (!m_trackedText.hasPendingChange() && cursor.anchor() == m_notifiedAnchor &&
-        cursor.position() == m_notifiedPosition)
+    if (!m_trackedText.hasPendingChange() && cursor.anchor() == m_handledAnchor &&
+        cursor.position() == m_handledPosition)
         return;
-    m_notifiedAnchor = cursor.anchor();
-    m_notifiedPosition = cursor.position();
-    // The controller's listener, then the view's own callback while it is shown.
-    noteControllerChanged();
+    m_handledAnchor = cursor.anchor();
+    m_handledPosition = cursor.position();
+    // Counts, caret and pause always; the overwrite mode only where the user types.
+    noteEditorChange();
     if (m_editMode)
-        onTextFieldChanged();
+        applyOverwriteMode();
     else
         m_lastCommit = {};
 }
 
-void SourcePane::noteControllerChanged()
+void SourcePane::noteEditorChange()
 {
     updateCursorPosition();
     updateDocumentStats();
     m_previewDebounce->start();
 }
 
-void SourcePane::onTextFieldChanged()
+void SourcePane::applyOverwriteMode()
 {
     if (m_isAdjustingText)
         return;
@@ -290,7 +290,7 @@ void SourcePane::onTextFieldChanged()
         commitTrackedText();
         m_lastCommit = {};
     }
-    noteControllerChanged();
+    noteEditorChange();
 }
 
 // ---- Status bar values
@@ -376,7 +376,7 @@ void SourcePane::goToLine(qint64 lineNumber)
     bar->setValue(scrolledTo);
     scrollToLineIndex(lineNumber - 1);
     m_editor->setFocus(Qt::OtherFocusReason);
-    noteControllerChanged();
+    noteEditorChange();
     updateCursorPosition();
 }
 
@@ -388,7 +388,7 @@ void SourcePane::scrollToLineIndex(qint64 lineIndex)
     if (!block.isValid())
         return;
     QScrollBar *bar = m_editor->verticalScrollBar();
-    m_scroll->scrollTo(bar, std::clamp(block.firstLineNumber(), bar->minimum(), bar->maximum()));
+    m_scrollAnimator->scrollTo(bar, std::clamp(block.firstLineNumber(), bar->minimum(), bar->maximum()));
 }
 
 void SourcePane::scrollByPage(int direction)
@@ -437,7 +437,7 @@ void SourcePane::insertKeypadLineBreak()
     QTextCursor caret(m_editor->document());
     caret.setPosition(low + 1);
     m_editor->setTextCursor(caret);
-    noteControllerChanged();
+    noteEditorChange();
 }
 
 } // namespace quillory

@@ -51,8 +51,10 @@ public:
     // already holds (a save, a reload of an unchanged file) keeps the caret, the
     // undo steps and the folds.
     void install(const QString &text);
-    // The text changed, or the caret moved: counts, caret and the preview's pause.
-    void noteControllerChanged();
+    // The text changed, or the caret moved: recounts the words, reads the caret
+    // for the status bar again and starts the preview's pause afresh. Whoever
+    // changes the text or caret outside the editor's own signals calls it.
+    void noteEditorChange();
     // The preview wants the text now: no pause, no copy in progress.
     void cancelPreviewCopy();
     // Teardown: nothing fires any more.
@@ -93,10 +95,19 @@ protected:
 private:
     void setCursorPosition(CursorPosition position);
     void setDocumentStats(DocumentStats stats);
-    // The editing controller reports a change: text, caret or selection.
+    // An edit of the editor's document (not a fill, not a recolouring): the tracked
+    // copy records where, to read it back on the next commitTrackedText(), and a
+    // preview copy in progress starts over after the pause.
     void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
-    void notifyControllerChanged();
-    void onTextFieldChanged();
+    // The editor's text, caret or selection changed, or a document was filled in.
+    // Once per change (a repeat with the same text and caret is dropped):
+    // noteEditorChange(), then in edit mode applyOverwriteMode().
+    void onEditorChanged();
+    // Edit mode's part of a change: with insert mode off, a typed character takes
+    // the place of the one after the caret, in the same undo step; then
+    // noteEditorChange() for the text as it now stands. Nothing while its own
+    // correction edits.
+    void applyOverwriteMode();
     // Brings the tracked copy of the text up to date with the editor.
     void commitTrackedText();
     // The tracked text's private copy and word count, a piece per turn of the event loop.
@@ -108,7 +119,7 @@ private:
 
     CodeEditor *m_editor;
     QTimer *m_previewDebounce;
-    ScrollAnimator *m_scroll;
+    ScrollAnimator *m_scrollAnimator;
     QColor m_outline;
     bool m_editMode = false;
     bool m_isAdjustingText = false;
@@ -122,8 +133,9 @@ private:
     QString m_previewCopySource;
     QString m_previewCopy;
     qint64 m_previewCopied = 0;
-    int m_notifiedAnchor = -1;
-    int m_notifiedPosition = -1;
+    // The caret as of the last change onEditorChanged() handled.
+    int m_handledAnchor = -1;
+    int m_handledPosition = -1;
     CursorPosition m_cursorPosition;
     DocumentStats m_documentStats;
     bool m_insertMode = true;

@@ -70,7 +70,7 @@ public:
     void nextMatch();
     void previousMatch();
     int matchCount() const { return m_finder.count(); }
-    int currentMatch() const { return m_finder.currentIndex(); }
+    int currentMatchIndex() const { return m_finder.currentIndex(); }
     const QList<QRectF> &highlightRects() const { return m_highlightRects; }
 
 signals:

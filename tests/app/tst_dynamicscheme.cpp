@@ -233,7 +233,7 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QString, role);
         QFETCH(QString, expected);
-        const ColorScheme s = dark ? ColorScheme::dark_() : ColorScheme::light();
+        const ColorScheme s = dark ? ColorScheme::darkScheme() : ColorScheme::light();
         QCOMPARE(s.dark, dark);
         const QHash<QString, QColor> roles = {
             {QStringLiteral("primary"), s.primary},
@@ -252,7 +252,7 @@ private slots:
     {
         const QColor seed(0x9E, 0x9E, 0x9E);
         for (bool dark : {false, true}) {
-            const ColorScheme app = dark ? ColorScheme::dark_() : ColorScheme::light();
+            const ColorScheme app = dark ? ColorScheme::darkScheme() : ColorScheme::light();
             const DynamicScheme generated = DynamicScheme::tonalSpot(seed, dark);
             QCOMPARE(app.onSurfaceVariant, generated.color(Role::OnSurfaceVariant));
             QCOMPARE(app.surfaceContainer, generated.color(Role::SurfaceContainer));
@@ -265,7 +265,7 @@ private slots:
     void interpolationRunsEveryRoleFromOneThemeToTheOther()
     {
         const ColorScheme light = ColorScheme::light();
-        const ColorScheme dark = ColorScheme::dark_();
+        const ColorScheme dark = ColorScheme::darkScheme();
         QCOMPARE(ColorScheme::interpolated(light, dark, 0.0), light);
         QCOMPARE(ColorScheme::interpolated(light, dark, 1.0), dark);
         const ColorScheme half = ColorScheme::interpolated(light, dark, 0.5);

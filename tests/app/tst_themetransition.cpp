@@ -63,7 +63,7 @@ private slots:
     void rolesMoveLinearlyOver200Ms()
     {
         ColorScheme from = ColorScheme::light();
-        ColorScheme to = ColorScheme::dark_();
+        ColorScheme to = ColorScheme::darkScheme();
         ThemeTransition transition(from);
         int between = 0;
         for (int attempt = 0; attempt < kAttempts && between == 0; ++attempt) {
@@ -111,7 +111,7 @@ private slots:
     void aSecondToggleTurnsBackFromWhereItIs()
     {
         const ColorScheme light = ColorScheme::light();
-        const ColorScheme dark = ColorScheme::dark_();
+        const ColorScheme dark = ColorScheme::darkScheme();
         bool turnedMidway = false;
         for (int attempt = 0; attempt < kAttempts && !turnedMidway; ++attempt) {
             ThemeTransition transition(light);
@@ -159,8 +159,8 @@ private slots:
 
         bool sawMid = false;
         for (int attempt = 0; attempt < kAttempts && !sawMid; ++attempt) {
-            const ColorScheme from = app.isDark() ? ColorScheme::dark_() : ColorScheme::light();
-            const ColorScheme to = app.isDark() ? ColorScheme::light() : ColorScheme::dark_();
+            const ColorScheme from = app.isDark() ? ColorScheme::darkScheme() : ColorScheme::light();
+            const ColorScheme to = app.isDark() ? ColorScheme::light() : ColorScheme::darkScheme();
             QList<QColor> samples;
             QColor midToolbar;
             const auto connection = connect(app.themeTransition(), &ThemeTransition::frameChanged, this, [&] {

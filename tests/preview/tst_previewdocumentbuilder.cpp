@@ -310,7 +310,7 @@ private slots:
     void codeBoxPaddingAndColours()
     {
         QTextDocument document;
-        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::dark_()));
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::darkScheme()));
         builder.start(MarkdownParser::parse(u"```\ncode\n```\n\n> q"_qs));
         builder.buildAll();
         QCOMPARE(builder.boxes().size(), size_t(2));
@@ -322,11 +322,12 @@ private slots:
         QCOMPARE(block.blockFormat().rightMargin(), 12.0);
         QCOMPARE(block.blockFormat().topMargin(), 10.0);
         QCOMPARE(block.charFormat().fontFamilies().toStringList(), QStringList{u"monospace"_qs});
-        QCOMPARE(block.begin().fragment().charFormat().foreground().color(), ColorScheme::dark_().onSurface);
+        QCOMPARE(block.begin().fragment().charFormat().foreground().color(),
+                 ColorScheme::darkScheme().onSurface);
         QCOMPARE(document.findBlockByNumber(builder.boxes()[1].firstBlock).text(), u"q"_qs);
-        const PreviewStyle style = PreviewStyle::fromScheme(ColorScheme::dark_());
+        const PreviewStyle style = PreviewStyle::fromScheme(ColorScheme::darkScheme());
         QCOMPARE(style.quoteBackground.alpha(), 153);
-        QCOMPARE(style.codeBackground, ColorScheme::dark_().surfaceContainerHigh);
+        QCOMPARE(style.codeBackground, ColorScheme::darkScheme().surfaceContainerHigh);
     }
 
     void slicedBuildMatchesWholeBuild()

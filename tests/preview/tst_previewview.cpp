@@ -1188,7 +1188,7 @@ private slots:
     void paintsBoxesInBothThemes()
     {
         QFETCH(bool, dark);
-        const ColorScheme scheme = dark ? ColorScheme::dark_() : ColorScheme::light();
+        const ColorScheme scheme = dark ? ColorScheme::darkScheme() : ColorScheme::light();
         PreviewView view;
         view.setPalette(scheme.palette());
         const PreviewStyle style = PreviewStyle::fromScheme(scheme);
@@ -1258,7 +1258,7 @@ private slots:
         QVERIFY(logo.open(QIODevice::WriteOnly));
         logo.write(pngBytes(40, 30));
         logo.close();
-        const ColorScheme scheme = dark ? ColorScheme::dark_() : ColorScheme::light();
+        const ColorScheme scheme = dark ? ColorScheme::darkScheme() : ColorScheme::light();
         PreviewView view;
         view.setPalette(scheme.palette());
         view.setPreviewStyle(PreviewStyle::fromScheme(scheme));
