@@ -253,7 +253,7 @@ void SourcePane::onEditorChanged()
     // Counts, caret and pause always; the overwrite mode only where the user types.
     noteEditorChange();
     if (m_editMode)
-        applyOverwriteMode();
+        onTextFieldChanged();
     else
         m_lastCommit = {};
 }
@@ -265,7 +265,7 @@ void SourcePane::noteEditorChange()
     m_previewDebounce->start();
 }
 
-void SourcePane::applyOverwriteMode()
+void SourcePane::onTextFieldChanged()
 {
     if (m_isAdjustingText)
         return;

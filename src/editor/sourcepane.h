@@ -101,13 +101,13 @@ private:
     void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
     // The editor's text, caret or selection changed, or a document was filled in.
     // Once per change (a repeat with the same text and caret is dropped):
-    // noteEditorChange(), then in edit mode applyOverwriteMode().
+    // noteEditorChange(), then in edit mode onTextFieldChanged().
     void onEditorChanged();
     // Edit mode's part of a change: with insert mode off, a typed character takes
     // the place of the one after the caret, in the same undo step; then
     // noteEditorChange() for the text as it now stands. Nothing while its own
     // correction edits.
-    void applyOverwriteMode();
+    void onTextFieldChanged();
     // Brings the tracked copy of the text up to date with the editor.
     void commitTrackedText();
     // The tracked text's private copy and word count, a piece per turn of the event loop.

@@ -53,16 +53,16 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
 {
     setObjectName(QStringLiteral("codeFindPanel"));
 
-    m_findField = new QLineEdit(this);
-    m_findField->setObjectName(QStringLiteral("findField"));
-    m_findField->setAccessibleName(tr("Find"));
+    m_findController = new QLineEdit(this);
+    m_findController->setObjectName(QStringLiteral("findField"));
+    m_findController->setAccessibleName(tr("Find"));
     m_replaceController = new QLineEdit(this);
     m_replaceController->setObjectName(QStringLiteral("replaceField"));
     m_replaceController->setAccessibleName(tr("Replace"));
     // Labels beside the fields, not placeholder text: they stay while the user types.
     auto *findLabel = new QLabel(tr("Find"), this);
     findLabel->setObjectName(QStringLiteral("findFieldLabel"));
-    findLabel->setBuddy(m_findField);
+    findLabel->setBuddy(m_findController);
     auto *replaceLabel = new QLabel(tr("Replace"), this);
     replaceLabel->setObjectName(QStringLiteral("replaceFieldLabel"));
     replaceLabel->setBuddy(m_replaceController);
@@ -86,7 +86,7 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
     auto *fields = new QHBoxLayout;
     fields->setSpacing(kGap);
     fields->addWidget(findLabel);
-    fields->addWidget(m_findField, 1);
+    fields->addWidget(m_findController, 1);
     fields->addWidget(replaceLabel);
     fields->addWidget(m_replaceController, 1);
     column->addLayout(fields);
@@ -99,7 +99,7 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
         actions->addWidget(button);
     column->addLayout(actions);
 
-    connect(m_findField, &QLineEdit::returnPressed, this, &CodeFindPanelView::search);
+    connect(m_findController, &QLineEdit::returnPressed, this, &CodeFindPanelView::search);
     connect(m_replaceController, &QLineEdit::returnPressed, this, &CodeFindPanelView::replace);
     connect(m_findButton, &QPushButton::clicked, this, &CodeFindPanelView::search);
     connect(m_nextButton, &QPushButton::clicked, this, &CodeFindPanelView::nextMatch);
@@ -112,7 +112,7 @@ CodeFindPanelView::CodeFindPanelView(QPlainTextEdit *editor, std::function<void(
     });
 
     updateControls();
-    QTimer::singleShot(0, this, [this] { m_findField->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, this, [this] { m_findController->setFocus(Qt::OtherFocusReason); });
 }
 
 CodeFindPanelView::~CodeFindPanelView()
@@ -160,7 +160,7 @@ void CodeFindPanelView::keepFocus()
 
 void CodeFindPanelView::search()
 {
-    const QString query = m_findField->text();
+    const QString query = m_findController->text();
     if (query.isEmpty()) {
         m_matches.clear();
         m_currentMatchIndex = -1;
@@ -411,7 +411,7 @@ void CodeFindPanelView::replaceAll()
         found = replaceStoredMatches(m_replaceController->text());
     // The search that follows would find again what the rewrite has just found,
     // unless the Find field holds another query by now.
-    if (found && m_findField->text() == m_searchedQuery) {
+    if (found && m_findController->text() == m_searchedQuery) {
         m_matches = std::move(*found);
         m_textChangedSinceSearch = false;
         showSearchResult();

@@ -38,7 +38,7 @@ public:
     CodeFindPanelView(QPlainTextEdit *editor, std::function<void()> onClose, QWidget *parent = nullptr);
     ~CodeFindPanelView() override;
 
-    QLineEdit *findField() const { return m_findField; }
+    QLineEdit *findField() const { return m_findController; }
     QLineEdit *replaceField() const { return m_replaceController; }
 
     // The editor's owner may keep a copy of the editor's text anyway (lines joined
@@ -112,7 +112,8 @@ private:
     std::function<void()> m_onClose;
     TextShare m_textShare;
 
-    QLineEdit *m_findField = nullptr;
+    // The find field (a line edit); the name is the one the screen's design gives it.
+    QLineEdit *m_findController = nullptr;
     QLineEdit *m_replaceController = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_findButton = nullptr;
