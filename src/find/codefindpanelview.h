@@ -112,7 +112,7 @@ private:
     std::function<void()> m_onClose;
     TextShare m_textShare;
 
-    // The find field (a line edit); the name is the one the screen's design gives it.
+    // The find and replace fields.
     QLineEdit *m_findController = nullptr;
     QLineEdit *m_replaceController = nullptr;
     QLabel *m_status = nullptr;
