@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "documents/either.h"
+#include "base/either.h"
 #include "editor/documentstate.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Files of this folder, added to the core (no widgets) or widgets library.
 target_sources(quillory_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/either.h
   ${CMAKE_CURRENT_LIST_DIR}/fileservice.h ${CMAKE_CURRENT_LIST_DIR}/fileservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdownfiles.h ${CMAKE_CURRENT_LIST_DIR}/markdownfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filestamp.h ${CMAKE_CURRENT_LIST_DIR}/filestamp.cpp

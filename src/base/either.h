@@ -3,25 +3,31 @@
 
 #include <QString>
 
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace quillory {
 
-// The failing side of a file operation: a message ready to show to the user.
+// The failing side of an operation: a message ready to show to the user.
 struct Left
 {
     QString value;
 };
 
-// The succeeding side of a file operation.
+// The succeeding side of an operation.
 template<typename T> struct Right
 {
     T value;
 };
 template<typename T> Right(T) -> Right<T>;
 
-// Two-way result of a file operation: exactly one of Left or Right.
+// Success that carries nothing: written as Right<void>{}.
+template<> struct Right<void>
+{
+};
+
+// Two-way result of an operation that can fail: exactly one of Left or Right.
 template<typename T> class Either
 {
 public:
@@ -49,6 +55,33 @@ public:
 
 private:
     std::variant<Left, Right<T>> m_value;
+};
+
+// The result of an operation that has nothing to hand back when it succeeds.
+template<> class Either<void>
+{
+public:
+    Either(Left left) : m_value(std::in_place_index<0>, std::move(left)) {}
+    Either(Right<void> right) : m_value(std::in_place_index<1>, right) {}
+
+    bool isLeft() const { return m_value.index() == 0; }
+    bool isRight() const { return m_value.index() == 1; }
+    // Only valid on failure.
+    const QString &leftValue() const { return std::get<0>(m_value).value; }
+
+    // As Either<T>::foldAsync; the success continuation takes no argument.
+    template<typename OnLeft, typename OnRight> auto foldAsync(OnLeft &&onLeft, OnRight &&onRight) const
+    {
+        using Result = std::invoke_result_t<OnLeft, const QString &>;
+        static_assert(std::is_same_v<Result, std::invoke_result_t<OnRight>>,
+                      "both continuations must return the same type");
+        if (isLeft())
+            return std::forward<OnLeft>(onLeft)(leftValue());
+        return std::forward<OnRight>(onRight)();
+    }
+
+private:
+    std::variant<Left, Right<void>> m_value;
 };
 
 } // namespace quillory
