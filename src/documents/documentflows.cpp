@@ -344,9 +344,9 @@ QCoro::Task<bool> DocumentFlows::confirmLeave(QString phrase, bool proceedOnSave
         if (i == history.index())
             currentSavedAs = *chosen;
     }
-    if (const auto error = LeaveGuard::saveAll(history)) {
+    if (const Either<void> saved = LeaveGuard::saveAll(history); saved.isLeft()) {
         if (m_host.isShown())
-            showError(*error, m_host.screenWidget());
+            showError(saved.leftValue(), m_host.screenWidget());
         co_return false;
     }
     if (currentSavedAs) {

@@ -275,8 +275,7 @@ QByteArray FileService::encode(const QString &text, FileFormat format)
     return bytes;
 }
 
-std::optional<QString> FileService::writeTextAtomically(const QString &path, const QString &text,
-                                                        FileFormat format)
+Either<void> FileService::writeTextAtomically(const QString &path, const QString &text, FileFormat format)
 {
     // A temporary file beside the target, renamed over it on commit: an interrupted
     // or failed write never leaves a truncated document behind. A folder that
@@ -289,15 +288,15 @@ std::optional<QString> FileService::writeTextAtomically(const QString &path, con
     // Asked first so the message is the system's own reason (a read-only file or
     // disk, a folder in the way), not the saving class's paraphrase of it.
     if (exists && S_ISDIR(original.st_mode))
-        return systemReason(EISDIR);
+        return Left{systemReason(EISDIR)};
     if (exists && ::access(encodedPath.constData(), W_OK) != 0)
-        return systemReason(errno);
+        return Left{systemReason(errno)};
 
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     // Unbuffered, so every write reaches the system here and its failure is seen.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return reasonOf(file);
+        return Left{reasonOf(file)};
     const QByteArray bytes = encode(text, format);
     // A filling disk takes part of a write without an error; asking again for the
     // rest brings out the system's reason.
@@ -318,13 +317,13 @@ std::optional<QString> FileService::writeTextAtomically(const QString &path, con
     }
     if (!written) {
         file.cancelWriting();
-        return error;
+        return Left{error};
     }
     if (exists)
         keepOwnership(file.handle(), original);
     if (!file.commit())
-        return reasonOf(file);
-    return std::nullopt;
+        return Left{reasonOf(file)};
+    return Right<void>{};
 }
 
 QCoro::Task<Either<FileData>> FileService::openFile()
@@ -362,8 +361,8 @@ QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(QString text, 
     if (!currentFile)
         co_return Right{std::optional<QString>()};
     const QString target = *currentFile;
-    if (auto error = writeTextAtomically(target, text, format))
-        co_return Left{kSaveFailed + cannotWrite(target, *error)};
+    if (const Either<void> written = writeTextAtomically(target, text, format); written.isLeft())
+        co_return Left{kSaveFailed + cannotWrite(target, written.leftValue())};
     co_return Right{std::optional<QString>(target)};
 }
 
@@ -377,8 +376,8 @@ QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text
         co_await Platform::instance().chooseSaveFile(m_dialogParent, QString(), suggested, QString());
     if (!chosen)
         co_return Right{std::optional<QString>()};
-    if (auto error = writeTextAtomically(*chosen, text, format))
-        co_return Left{kSaveFailed + cannotWrite(*chosen, *error)};
+    if (const Either<void> written = writeTextAtomically(*chosen, text, format); written.isLeft())
+        co_return Left{kSaveFailed + cannotWrite(*chosen, written.leftValue())};
     currentFile = *chosen;
     co_return Right{std::optional<QString>(*chosen)};
 }

@@ -79,10 +79,8 @@ public:
     // target is untouched. When the folder refuses the temporary file but the
     // target may be written, the target is rewritten in place and synced (mode,
     // owner and group unchanged); a failure then may leave it cut short, and is
-    // reported all the same. Answers the system's reason in words, or nothing on
-    // success.
-    static std::optional<QString> writeTextAtomically(const QString &path, const QString &text,
-                                                      FileFormat format = {});
+    // reported all the same. A failure's message is the system's reason in words.
+    static Either<void> writeTextAtomically(const QString &path, const QString &text, FileFormat format = {});
 
     FileService() = default;
     FileService(const FileService &) = delete;

@@ -18,17 +18,19 @@ LeaveGuard::Question LeaveGuard::question(const DocumentHistory &history)
     return Question::MultiDocument;
 }
 
-std::optional<QString> LeaveGuard::saveAll(DocumentHistory &history)
+Either<void> LeaveGuard::saveAll(DocumentHistory &history)
 {
     for (int i : history.dirtyEntries()) {
         HistoryEntry &entry = history.entry(i);
         if (!entry.file)
             continue;
-        if (auto error = FileService::writeTextAtomically(*entry.file, entry.text, entry.format))
-            return QStringLiteral("Failed to save ") + *entry.file + QStringLiteral(":\n") + *error;
+        const Either<void> written = FileService::writeTextAtomically(*entry.file, entry.text, entry.format);
+        if (written.isLeft())
+            return Left{QStringLiteral("Failed to save ") + *entry.file + QStringLiteral(":\n") +
+                        written.leftValue()};
         entry.savedBaseline = entry.text;
     }
-    return std::nullopt;
+    return Right<void>{};
 }
 
 } // namespace quillory

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/either.h"
 #include "editor/documenthistory.h"
-
-#include <QString>
-
-#include <optional>
 
 namespace quillory {
 
@@ -25,8 +22,8 @@ public:
     // Writes every unsaved entry that has a file, in history order and in the
     // entry's file format, and marks it
     // saved. Entries without a file stay unsaved. Stops at the first failure and
-    // answers its message; entries written before it stay written.
-    static std::optional<QString> saveAll(DocumentHistory &history);
+    // fails with its message; entries written before it stay written.
+    static Either<void> saveAll(DocumentHistory &history);
 };
 
 } // namespace quillory

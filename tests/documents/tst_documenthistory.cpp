@@ -176,7 +176,7 @@ private slots:
         history.apply(HistoryMode::Push, std::nullopt, QStringLiteral("untitled"), QString());
         history.apply(HistoryMode::Push, b, QStringLiteral("b1"), QStringLiteral("b0"));
 
-        QCOMPARE(LeaveGuard::saveAll(history), std::nullopt);
+        QVERIFY(LeaveGuard::saveAll(history).isRight());
         QFile fa(a), fb(b);
         QVERIFY(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
         QCOMPARE(fa.readAll(), QByteArray("a1"));
@@ -195,11 +195,12 @@ private slots:
         history.apply(HistoryMode::Push, bad, QStringLiteral("b1"), QStringLiteral("b0"));
         history.apply(HistoryMode::Push, c, QStringLiteral("c1"), QStringLiteral("c0"));
 
-        const auto error = LeaveGuard::saveAll(history);
-        QVERIFY(error);
-        QVERIFY2(error->startsWith(QStringLiteral("Failed to save ") + bad + QStringLiteral(":\n")),
-                 qPrintable(*error));
-        QVERIFY(error->size() > (QStringLiteral("Failed to save ") + bad + QStringLiteral(":\n")).size());
+        const Either<void> saved = LeaveGuard::saveAll(history);
+        QVERIFY(saved.isLeft());
+        const QString &error = saved.leftValue();
+        QVERIFY2(error.startsWith(QStringLiteral("Failed to save ") + bad + QStringLiteral(":\n")),
+                 qPrintable(error));
+        QVERIFY(error.size() > (QStringLiteral("Failed to save ") + bad + QStringLiteral(":\n")).size());
         QVERIFY(QFile::exists(a));  // written before the failure, and marked saved
         QVERIFY(!QFile::exists(c)); // not reached
         QCOMPARE(history.dirtyEntries(), (QList<int>{1, 2}));

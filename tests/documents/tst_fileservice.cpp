@@ -63,7 +63,7 @@ int runWriter(const QString &path)
     const QString a(4 * 1024 * 1024, QLatin1Char('a'));
     const QString b(4 * 1024 * 1024, QLatin1Char('b'));
     for (int i = 0;; ++i) {
-        if (FileService::writeTextAtomically(path, i % 2 ? a : b))
+        if (FileService::writeTextAtomically(path, i % 2 ? a : b).isLeft())
             return 2;
     }
 }
@@ -499,10 +499,10 @@ private slots:
         QVERIFY(await(service.saveAsFile(text, read.rightValue().format)).isRight());
         QCOMPARE(readBytes(other), saved);
         const QString inPlace = path(QStringLiteral("format-in-place.md"));
-        QVERIFY(!FileService::writeTextAtomically(inPlace, text, read.rightValue().format));
+        QVERIFY(FileService::writeTextAtomically(inPlace, text, read.rightValue().format).isRight());
         QCOMPARE(readBytes(inPlace), saved);
         // A new document's form: line feeds, no mark.
-        QVERIFY(!FileService::writeTextAtomically(inPlace, text));
+        QVERIFY(FileService::writeTextAtomically(inPlace, text).isRight());
         QCOMPARE(readBytes(inPlace), text.toUtf8());
     }
 
