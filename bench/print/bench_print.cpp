@@ -18,20 +18,20 @@ using namespace quillory;
 
 namespace {
 
-void measure(const char *name, int runs, const std::function<PdfResult()> &build)
+void measure(const char *name, int runs, const std::function<Either<QByteArray>()> &build)
 {
     std::vector<double> times;
     qsizetype bytes = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const PdfResult result = build();
+        const Either<QByteArray> result = build();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (!result.ok()) {
-            std::fprintf(stderr, "%s failed: %s\n", name, qPrintable(result.error));
+        if (result.isLeft()) {
+            std::fprintf(stderr, "%s failed: %s\n", name, qPrintable(result.leftValue()));
             std::exit(1);
         }
-        bytes = result.pdf.size();
+        bytes = result.rightValue().size();
     }
     std::sort(times.begin(), times.end());
     std::printf("%-32s min %8.1f ms  median %8.1f ms  (%d runs, PDF %lld KB)\n", name, times.front(),

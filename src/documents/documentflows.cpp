@@ -555,14 +555,14 @@ namespace {
 // Progress reaches the screen at most this often.
 constexpr int kPrintProgressIntervalMs = 100;
 
-QFuture<PdfResult> buildInBackground(PrintService::Job job,
-                                     const std::function<bool(qint64, qint64)> &progress)
+QFuture<Either<QByteArray>> buildInBackground(PrintService::Job job,
+                                              const std::function<bool(qint64, qint64)> &progress)
 {
-    auto promise = std::make_shared<QPromise<PdfResult>>();
-    QFuture<PdfResult> future = promise->future();
+    auto promise = std::make_shared<QPromise<Either<QByteArray>>>();
+    QFuture<Either<QByteArray>> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, job = std::move(job), progress] {
-        PdfResult result = PrintService::build(job, progress);
+        Either<QByteArray> result = PrintService::build(job, progress);
         promise->addResult(std::move(result));
         promise->finish();
     });
@@ -584,11 +584,9 @@ QCoro::Task<> DocumentFlows::printDocument()
 
     // The fonts are registered here, on the window's thread; the worker gets the
     // document, its file and the fonts' names as copies of its own.
-    QString error;
-    const std::optional<PrintService::Job> job =
-        PrintService::prepare(m_host.documentText(), title, rendered, file, &error);
-    if (!job) {
-        showError(QStringLiteral("Unable to print: ") + error, returnFocus);
+    const Either<PrintService::Job> job = PrintService::prepare(m_host.documentText(), title, rendered, file);
+    if (job.isLeft()) {
+        showError(QStringLiteral("Unable to print: ") + job.leftValue(), returnFocus);
         co_return;
     }
 
@@ -617,20 +615,22 @@ QCoro::Task<> DocumentFlows::printDocument()
         print->done = done;
         return true;
     };
-    QFuture<PdfResult> building = buildInBackground(*job, progress);
-    const PdfResult built = co_await building;
+    QFuture<Either<QByteArray>> building = buildInBackground(job.rightValue(), progress);
+    const Either<QByteArray> built = co_await building;
     if (!self)
         co_return; // the flows went away; so did the screen
     m_printProgress->stop();
     m_printProgress->disconnect(this);
-    if (built.ok())
+    if (built.isRight())
         m_host.reportProgress(ProgressTask::Print, print->done, print->total);
     m_host.endProgress(ProgressTask::Print);
 
-    error = built.error;
-    if (built.ok()) {
+    QString error;
+    if (built.isLeft()) {
+        error = built.leftValue();
+    } else {
         const Platform::PrintOutcome outcome =
-            co_await Platform::instance().printPdf(m_host.screenWidget(), built.pdf, title);
+            co_await Platform::instance().printPdf(m_host.screenWidget(), built.rightValue(), title);
         if (!self)
             co_return;
         error = outcome.error;

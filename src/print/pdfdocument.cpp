@@ -62,7 +62,7 @@ QList<PdfFragmentPtr> PdfDocument::paginate(const QList<PdfBlockPtr> &blocks, QS
     return pages;
 }
 
-PdfResult PdfDocument::save() const
+Either<QByteArray> PdfDocument::save() const
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -74,7 +74,7 @@ PdfResult PdfDocument::save() const
 
         QPainter painter;
         if (!painter.begin(&writer))
-            return {{}, QStringLiteral("The PDF writer could not start a page.")};
+            return Left{QStringLiteral("The PDF writer could not start a page.")};
         painter.setRenderHint(QPainter::Antialiasing);
         int pageCount = 0;
         bool pageFailed = false;
@@ -93,14 +93,14 @@ PdfResult PdfDocument::save() const
             pdf::flow(m_blocks, textArea(), &writer, paintPage);
         if (pageFailed) {
             painter.end();
-            return {{}, QStringLiteral("The PDF writer could not start a new page.")};
+            return Left{QStringLiteral("The PDF writer could not start a new page.")};
         }
         if (!painter.end())
-            return {{}, QStringLiteral("The PDF writer could not finish the document.")};
+            return Left{QStringLiteral("The PDF writer could not finish the document.")};
     }
     if (buffer.data().isEmpty())
-        return {{}, QStringLiteral("The PDF writer produced no output.")};
-    return {buffer.data(), {}};
+        return Left{QStringLiteral("The PDF writer produced no output.")};
+    return Right{buffer.data()};
 }
 
 } // namespace quillory

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/either.h"
 #include "print/pdfblock.h"
 
 #include <QByteArray>
@@ -15,14 +16,6 @@
 class QPaintDevice;
 
 namespace quillory {
-
-// The bytes of a finished PDF, or why there are none.
-struct PdfResult
-{
-    QByteArray pdf;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
 
 // One flowing section of pages: the blocks run from the top of the first page's
 // text area down and continue on as many pages as they need.
@@ -39,8 +32,9 @@ public:
     QSizeF textArea() const;
 
     // Lays the blocks out, paints every page and returns the PDF. The information
-    // record carries the title and the creation time.
-    PdfResult save() const;
+    // record carries the title and the creation time. A failure says which step of
+    // the writer failed.
+    Either<QByteArray> save() const;
 
     // The page flow alone: one fragment per page, each at most `area` high (a single
     // line taller than a page is the only exception). Never empty: content that

@@ -81,14 +81,15 @@ int PdfExport::run(const QStringList &args)
 
     const QString &text = read.rightValue();
     const QString title = PrintService::documentTitle(input);
-    const PdfResult result =
+    const Either<QByteArray> result =
         source ? PrintService::buildSourceDocument(text, title)
                : PrintService::buildMarkdownDocument(text, title, QFileInfo(input).absoluteFilePath());
-    if (!result.ok())
-        return fail(result.error);
+    if (result.isLeft())
+        return fail(result.leftValue());
+    const QByteArray &pdf = result.rightValue();
 
     QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly) || out.write(result.pdf) != result.pdf.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
         return fail(QStringLiteral("Cannot write %1: %2").arg(output, out.errorString()));
     return 0;
 }

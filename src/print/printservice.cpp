@@ -133,39 +133,36 @@ QString PrintService::documentTitle(const std::optional<QString> &file)
     return name.isEmpty() ? QStringLiteral("Quillory Document") : name;
 }
 
-std::optional<PrintService::Job> PrintService::prepare(const QString &text, const QString &title,
-                                                       bool rendered,
-                                                       const std::optional<QString> &documentFile,
-                                                       QString *error)
+Either<PrintService::Job> PrintService::prepare(const QString &text, const QString &title, bool rendered,
+                                                const std::optional<QString> &documentFile)
 {
-    if (const QString failure = ensureFonts(); !failure.isEmpty()) {
-        if (error)
-            *error = failure;
-        return std::nullopt;
-    }
-    return Job{text, title, rendered, documentFile, theme()};
+    if (const QString failure = ensureFonts(); !failure.isEmpty())
+        return Left{failure};
+    return Right{Job{text, title, rendered, documentFile, theme()}};
 }
 
-PdfResult PrintService::buildSourceDocument(const QString &text, const QString &title)
+Either<QByteArray> PrintService::buildSourceDocument(const QString &text, const QString &title)
 {
-    QString error;
-    const std::optional<Job> job = prepare(text, title, false, std::nullopt, &error);
-    return job ? build(*job) : PdfResult{{}, error};
+    const Either<Job> job = prepare(text, title, false, std::nullopt);
+    if (job.isLeft())
+        return Left{job.leftValue()};
+    return build(job.rightValue());
 }
 
-PdfResult PrintService::buildMarkdownDocument(const QString &text, const QString &title,
-                                              const std::optional<QString> &documentFile)
+Either<QByteArray> PrintService::buildMarkdownDocument(const QString &text, const QString &title,
+                                                       const std::optional<QString> &documentFile)
 {
-    QString error;
-    const std::optional<Job> job = prepare(text, title, true, documentFile, &error);
-    return job ? build(*job) : PdfResult{{}, error};
+    const Either<Job> job = prepare(text, title, true, documentFile);
+    if (job.isLeft())
+        return Left{job.leftValue()};
+    return build(job.rightValue());
 }
 
 namespace {
 
 const QString kAbandoned = QStringLiteral("The printout was abandoned.");
 
-PdfResult buildSource(const PrintService::Job &job, const PrintService::Progress &progress)
+Either<QByteArray> buildSource(const PrintService::Job &job, const PrintService::Progress &progress)
 {
     TextStyle style;
     style.families = job.theme.mono();
@@ -207,9 +204,9 @@ PdfResult buildSource(const PrintService::Job &job, const PrintService::Progress
     const PdfDocument document(job.title, QPageSize(QPageSize::Letter),
                                QMarginsF(kSourceMargin, kSourceMargin, kSourceMargin, kSourceMargin),
                                pdf::BlockSource(nextBlock));
-    PdfResult result = document.save();
+    Either<QByteArray> result = document.save();
     if (abandoned || (progress && !progress(blocks.size(), blocks.size())))
-        return {{}, kAbandoned};
+        return Left{kAbandoned};
     return result;
 }
 
@@ -229,7 +226,7 @@ struct BlockQueue
     bool bounded = true;  // false when the parse runs before the layout, on its thread
 };
 
-PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progress &progress)
+Either<QByteArray> buildMarkdown(const PrintService::Job &job, const PrintService::Progress &progress)
 {
     auto queue = std::make_shared<BlockQueue>();
     // Parsing and turning the tree into blocks (pictures decoded included) overlaps
@@ -305,28 +302,29 @@ PdfResult buildMarkdown(const PrintService::Job &job, const PrintService::Progre
         }
         return nullptr;
     };
-    PdfResult result;
+    // Empty only while the save runs: it either answers or throws.
+    std::optional<Either<QByteArray>> result;
     try {
         const PdfDocument document(
             job.title, QPageSize(QPageSize::Letter),
             QMarginsF(kMarkdownMargin, kMarkdownMargin, kMarkdownMargin, kMarkdownMargin),
             pdf::BlockSource(next));
-        result = document.save();
+        result.emplace(document.save());
     } catch (...) {
         stopParser();
         throw;
     }
     stopParser();
     if (abandoned)
-        return {{}, kAbandoned};
+        return Left{kAbandoned};
     if (progress && !progress(taken, taken))
-        return {{}, kAbandoned};
-    return result;
+        return Left{kAbandoned};
+    return std::move(*result);
 }
 
 } // namespace
 
-PdfResult PrintService::build(const Job &job, const Progress &progress)
+Either<QByteArray> PrintService::build(const Job &job, const Progress &progress)
 {
     return job.rendered ? buildMarkdown(job, progress) : buildSource(job, progress);
 }

@@ -38,12 +38,13 @@ public:
     //
     // US Letter, margins 36, the whole text in DejaVu Sans Mono 9.5 with 2 points
     // between lines, wrapping at the right margin.
-    static PdfResult buildSourceDocument(const QString &text, const QString &title);
+    static Either<QByteArray> buildSourceDocument(const QString &text, const QString &title);
     // US Letter, margins 40, the text parsed as GitHub-flavoured Markdown and laid
     // out by MarkdownPdfBuilder; an empty document gives one blank page. Pictures are
     // found relative to `documentFile`.
-    static PdfResult buildMarkdownDocument(const QString &text, const QString &title,
-                                           const std::optional<QString> &documentFile = std::nullopt);
+    static Either<QByteArray>
+    buildMarkdownDocument(const QString &text, const QString &title,
+                          const std::optional<QString> &documentFile = std::nullopt);
 
     // What a printout is made of; the job holds its own copies.
     struct Job
@@ -60,12 +61,13 @@ public:
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     // A job for the document, with the fonts loaded (on the calling thread, which
     // must be the application's), or why the fonts cannot be loaded.
-    static std::optional<Job> prepare(const QString &text, const QString &title, bool rendered,
-                                      const std::optional<QString> &documentFile, QString *error);
+    static Either<Job> prepare(const QString &text, const QString &title, bool rendered,
+                               const std::optional<QString> &documentFile);
     // Builds the PDF of a prepared job. Safe on any thread, for any number of jobs
     // at once: it touches no state of the window. The Markdown is parsed on a
-    // second thread while the first lays out and paints what is ready.
-    static PdfResult build(const Job &job, const Progress &progress = {});
+    // second thread while the first lays out and paints what is ready. A failure
+    // is the writer's reason, or that the progress abandoned the build.
+    static Either<QByteArray> build(const Job &job, const Progress &progress = {});
 
     struct Asset
     {

@@ -553,10 +553,10 @@ private slots:
         QCOMPARE(m_platform->printedPdfs.size(), 1);
         QCOMPARE(m_platform->printedTitles, QStringList{QStringLiteral("Quillory Document")});
 
-        const PdfResult here =
+        const Either<QByteArray> here =
             PrintService::buildMarkdownDocument(asked, QStringLiteral("Quillory Document"));
-        QVERIFY(here.ok());
-        const QString expected = pdfText(here.pdf, m_dir, QStringLiteral("here.pdf"));
+        QVERIFY(here.isRight());
+        const QString expected = pdfText(here.rightValue(), m_dir, QStringLiteral("here.pdf"));
         const QString got = pdfText(m_platform->printedPdfs.first(), m_dir, QStringLiteral("there.pdf"));
         QVERIFY(expected.contains(QLatin1String("Section 1499")));
         QCOMPARE(got, expected);

@@ -339,13 +339,13 @@ private slots:
         const PdfDocument document(QStringLiteral("T"), QPageSize(QPageSize::Letter),
                                    QMarginsF(40, 40, 40, 40), {text(numberedLines(200), true)});
         QCOMPARE(document.textArea(), QSizeF(532, 712));
-        const PdfResult result = document.save();
-        QVERIFY(result.ok());
-        QVERIFY(result.pdf.startsWith("%PDF-"));
+        const Either<QByteArray> result = document.save();
+        QVERIFY(result.isRight());
+        const QByteArray &pdf = result.rightValue();
+        QVERIFY(pdf.startsWith("%PDF-"));
         const qreal perLine = lineHeight() + 2;
         const int perPage = int((712 + 2) / perLine);
-        QCOMPARE(result.pdf.count("/Type /Page\n") + result.pdf.count("/Type /Page\r"),
-                 (200 + perPage - 1) / perPage);
+        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"), (200 + perPage - 1) / perPage);
     }
 };
 

@@ -184,9 +184,9 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, absent);
-        const PdfResult result = PrintService::buildMarkdownDocument(markdown, u"t.md"_qs);
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        const QString text = pdfText(result.pdf).simplified();
+        const Either<QByteArray> result = PrintService::buildMarkdownDocument(markdown, u"t.md"_qs);
+        QVERIFY2(result.isRight(), qPrintable(result.isLeft() ? result.leftValue() : QString()));
+        const QString text = pdfText(result.rightValue()).simplified();
         for (const QString &words : shown)
             QVERIFY2(text.contains(words), qPrintable(words + u" missing from: "_qs + text));
         for (const QString &words : absent)

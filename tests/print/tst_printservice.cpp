@@ -119,12 +119,24 @@ bool inOrder(const QString &haystack, const QStringList &needles, QString *missi
     return true;
 }
 
+// A failed build's message, or nothing: a check's description either way.
+template<typename T> QString messageOf(const Either<T> &result)
+{
+    return result.isLeft() ? result.leftValue() : QString();
+}
+
+// A built PDF's bytes, or none when the build failed.
+QByteArray bytesOf(const Either<QByteArray> &result)
+{
+    return result.isRight() ? result.rightValue() : QByteArray();
+}
+
 PdfFile markdownPdf(const QString &markdown, const QString &title = QStringLiteral("doc.md"))
 {
-    const PdfResult result = PrintService::buildMarkdownDocument(markdown, title);
-    if (!result.ok())
-        qWarning() << result.error;
-    return PdfFile(result.pdf);
+    const Either<QByteArray> result = PrintService::buildMarkdownDocument(markdown, title);
+    if (result.isLeft())
+        qWarning() << result.leftValue();
+    return PdfFile(bytesOf(result));
 }
 
 } // namespace
@@ -161,15 +173,15 @@ private slots:
             file.open(QIODevice::ReadOnly);
             return PrintService::Asset{file.readAll(), {}};
         });
-        QVERIFY(PrintService::buildSourceDocument(QStringLiteral("a"), QStringLiteral("t")).ok());
+        QVERIFY(PrintService::buildSourceDocument(QStringLiteral("a"), QStringLiteral("t")).isRight());
         QCOMPARE(reads, QStringList({QStringLiteral(":/assets/fonts/DejaVuSans.ttf"),
                                      QStringLiteral(":/assets/fonts/DejaVuSans-Bold.ttf"),
                                      QStringLiteral(":/assets/fonts/DejaVuSans-Oblique.ttf"),
                                      QStringLiteral(":/assets/fonts/DejaVuSans-BoldOblique.ttf"),
                                      QStringLiteral(":/assets/fonts/DejaVuSansMono.ttf")}));
         // Both kinds of printout after that read nothing again.
-        QVERIFY(PrintService::buildMarkdownDocument(QStringLiteral("# a"), QStringLiteral("t")).ok());
-        QVERIFY(PrintService::buildSourceDocument(QStringLiteral("b"), QStringLiteral("t")).ok());
+        QVERIFY(PrintService::buildMarkdownDocument(QStringLiteral("# a"), QStringLiteral("t")).isRight());
+        QVERIFY(PrintService::buildSourceDocument(QStringLiteral("b"), QStringLiteral("t")).isRight());
         QCOMPARE(reads.size(), 5);
         PrintService::setAssetLoader({});
     }
@@ -184,14 +196,14 @@ private slots:
             file.open(QIODevice::ReadOnly);
             return PrintService::Asset{file.readAll(), {}};
         });
-        const PdfResult result =
+        const Either<QByteArray> result =
             PrintService::buildMarkdownDocument(QStringLiteral("text"), QStringLiteral("t"));
-        QVERIFY(!result.ok());
-        QVERIFY(result.pdf.isEmpty());
-        QVERIFY2(result.error.contains(QLatin1String("DejaVuSans-Oblique.ttf")), qPrintable(result.error));
+        QVERIFY(result.isLeft());
+        QVERIFY2(result.leftValue().contains(QLatin1String("DejaVuSans-Oblique.ttf")),
+                 qPrintable(result.leftValue()));
         // Once the asset is back, printing works again.
         PrintService::setAssetLoader({});
-        QVERIFY(PrintService::buildMarkdownDocument(QStringLiteral("text"), QStringLiteral("t")).ok());
+        QVERIFY(PrintService::buildMarkdownDocument(QStringLiteral("text"), QStringLiteral("t")).isRight());
     }
 
     void sourceListing()
@@ -201,10 +213,10 @@ private slots:
             lines.append(QStringLiteral("line %1 <a href=\"x\">&amp;</a> 'q'").arg(i));
         lines[10] =
             QStringLiteral("long ") + QStringLiteral("0123456789").repeated(20) + QStringLiteral(" end");
-        const PdfResult result =
+        const Either<QByteArray> result =
             PrintService::buildSourceDocument(lines.join(QLatin1Char('\n')), QStringLiteral("src.md"));
-        QVERIFY(result.ok());
-        const PdfFile pdf(result.pdf);
+        QVERIFY(result.isRight());
+        const PdfFile pdf(result.rightValue());
         const QString info = pdf.info();
         QVERIFY2(info.contains(QLatin1String("Page size:       612 x 792 pts (letter)")), qPrintable(info));
         QVERIFY2(info.contains(QLatin1String("Title:           src.md")), qPrintable(info));
@@ -229,10 +241,11 @@ private slots:
     void emptyDocuments()
     {
         for (bool rendered : {false, true}) {
-            const PdfResult result = rendered ? PrintService::buildMarkdownDocument({}, QStringLiteral("e"))
-                                              : PrintService::buildSourceDocument({}, QStringLiteral("e"));
-            QVERIFY(result.ok());
-            const PdfFile pdf(result.pdf);
+            const Either<QByteArray> result =
+                rendered ? PrintService::buildMarkdownDocument({}, QStringLiteral("e"))
+                         : PrintService::buildSourceDocument({}, QStringLiteral("e"));
+            QVERIFY(result.isRight());
+            const PdfFile pdf(result.rightValue());
             QCOMPARE(pdf.pages(), 1);
             QCOMPARE(pdf.text().trimmed(), QString());
         }
@@ -369,9 +382,9 @@ private slots:
         QFile file(QStringLiteral(":/assets/fonts/DejaVuSans.ttf"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.size() > 500000);
-        const PdfResult result =
+        const Either<QByteArray> result =
             PrintService::buildMarkdownDocument(QStringLiteral("Plain **bold** *italic*"), {});
-        QVERIFY2(result.pdf.size() < 100000, qPrintable(QString::number(result.pdf.size())));
+        QVERIFY2(bytesOf(result).size() < 100000, qPrintable(QString::number(bytesOf(result).size())));
     }
 
     void longCodeBlockIsSplitAcrossPages()
@@ -395,8 +408,9 @@ private slots:
                    QStringLiteral("/gfm/spec.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString markdown = QString::fromUtf8(file.readAll());
-        const PdfResult result = PrintService::buildMarkdownDocument(markdown, QStringLiteral("spec.txt"));
-        QVERIFY2(result.ok(), qPrintable(result.error));
+        const Either<QByteArray> result =
+            PrintService::buildMarkdownDocument(markdown, QStringLiteral("spec.txt"));
+        QVERIFY2(result.isRight(), qPrintable(messageOf(result)));
         QStringList headings;
         for (const MarkdownNode &node : MarkdownParser::parse(markdown)) {
             if (node.isElement() && node.tag.name().size() == 2 &&
@@ -404,7 +418,7 @@ private slots:
                 headings.append(node.textContent().simplified());
         }
         QVERIFY(headings.size() > 20);
-        const PdfFile pdf(result.pdf);
+        const PdfFile pdf(result.rightValue());
         QVERIFY(pdf.pages() > 50);
         QString missing;
         QString text = pdf.text();
@@ -423,25 +437,24 @@ private slots:
                                        "| a | b |\n|---|---|\n| %1 | x |\n\n- item %1\n- more\n\n"
                                        "```cpp\nint f%1() { return %1; }\n```\n\n")
                             .arg(i);
-        QString error;
-        const std::optional<PrintService::Job> job =
-            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt, &error);
-        QVERIFY2(job, qPrintable(error));
+        const Either<PrintService::Job> job =
+            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt);
+        QVERIFY2(job.isRight(), qPrintable(messageOf(job)));
 
         // Here, in one piece: every block made first, then laid out.
-        const MarkdownPdfBuilder builder(job->theme);
+        const MarkdownPdfBuilder builder(job.rightValue().theme);
         const PdfDocument whole(QStringLiteral("doc.md"), QPageSize(QPageSize::Letter),
                                 QMarginsF(40, 40, 40, 40),
                                 builder.buildBlocks(MarkdownParser::parse(markdown)));
-        const PdfResult here = whole.save();
-        QVERIFY(here.ok());
+        const Either<QByteArray> here = whole.save();
+        QVERIFY(here.isRight());
 
-        PdfResult there;
-        std::thread worker([&] { there = PrintService::build(*job); });
+        std::optional<Either<QByteArray>> there;
+        std::thread worker([&] { there.emplace(PrintService::build(job.rightValue())); });
         worker.join();
-        QVERIFY2(there.ok(), qPrintable(there.error));
+        QVERIFY2(there->isRight(), qPrintable(messageOf(*there)));
 
-        const PdfFile a(here.pdf), b(there.pdf);
+        const PdfFile a(here.rightValue()), b(there->rightValue());
         QVERIFY(a.pages() > 10);
         QCOMPARE(b.pages(), a.pages());
         QCOMPARE(b.text(), a.text());
@@ -460,17 +473,17 @@ private slots:
         QString markdown;
         for (int i = 0; i < 120; ++i)
             markdown += QStringLiteral("Paragraph %1 with **bold** and *italic* words.\n\n").arg(i);
-        const std::optional<PrintService::Job> job =
-            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt, nullptr);
-        QVERIFY(job);
-        const QString expected = PdfFile(PrintService::build(*job).pdf).text();
-        PdfResult one, two;
-        std::thread first([&] { one = PrintService::build(*job); });
-        std::thread second([&] { two = PrintService::build(*job); });
+        const Either<PrintService::Job> job =
+            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt);
+        QVERIFY(job.isRight());
+        const QString expected = PdfFile(bytesOf(PrintService::build(job.rightValue()))).text();
+        std::optional<Either<QByteArray>> one, two;
+        std::thread first([&] { one.emplace(PrintService::build(job.rightValue())); });
+        std::thread second([&] { two.emplace(PrintService::build(job.rightValue())); });
         first.join();
         second.join();
-        QCOMPARE(PdfFile(one.pdf).text(), expected);
-        QCOMPARE(PdfFile(two.pdf).text(), expected);
+        QCOMPARE(PdfFile(bytesOf(*one)).text(), expected);
+        QCOMPARE(PdfFile(bytesOf(*two)).text(), expected);
     }
 
     // Progress counts the blocks laid out; the total is known once the parse has
@@ -480,15 +493,15 @@ private slots:
         QString markdown;
         for (int i = 0; i < 400; ++i)
             markdown += QStringLiteral("Paragraph %1.\n\n").arg(i);
-        const std::optional<PrintService::Job> job =
-            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt, nullptr);
-        QVERIFY(job);
+        const Either<PrintService::Job> job =
+            PrintService::prepare(markdown, QStringLiteral("doc.md"), true, std::nullopt);
+        QVERIFY(job.isRight());
         QList<std::pair<qint64, qint64>> reports;
-        const PdfResult done = PrintService::build(*job, [&](qint64 d, qint64 t) {
+        const Either<QByteArray> done = PrintService::build(job.rightValue(), [&](qint64 d, qint64 t) {
             reports.append({d, t});
             return true;
         });
-        QVERIFY(done.ok());
+        QVERIFY(done.isRight());
         QVERIFY(reports.size() > 100);
         for (qsizetype i = 1; i < reports.size(); ++i) {
             QVERIFY(reports[i].first >= reports[i - 1].first);
@@ -499,14 +512,14 @@ private slots:
         QCOMPARE(reports.constLast(), std::make_pair(qint64(800), qint64(800)));
 
         int calls = 0;
-        const PdfResult abandoned = PrintService::build(*job, [&](qint64, qint64) { return ++calls < 20; });
-        QVERIFY(!abandoned.ok());
-        QVERIFY(abandoned.pdf.isEmpty());
+        const Either<QByteArray> abandoned =
+            PrintService::build(job.rightValue(), [&](qint64, qint64) { return ++calls < 20; });
+        QVERIFY(abandoned.isLeft());
         QCOMPARE(calls, 20);
 
-        PrintService::Job source = *job;
+        PrintService::Job source = job.rightValue();
         source.rendered = false;
-        QVERIFY(!PrintService::build(source, [](qint64, qint64) { return false; }).ok());
+        QVERIFY(PrintService::build(source, [](qint64, qint64) { return false; }).isLeft());
     }
 
     // Pictures from files beside the document and data: addresses are embedded,
@@ -565,10 +578,10 @@ private slots:
             markdown = markdown.arg(QString::fromLatin1(png.readAll().toBase64()));
         }
 
-        const PdfResult result =
+        const Either<QByteArray> result =
             PrintService::buildMarkdownDocument(markdown, u"doc.md"_qs, dir.filePath(u"doc.md"_qs));
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        const PdfFile pdf(result.pdf);
+        QVERIFY2(result.isRight(), qPrintable(messageOf(result)));
+        const PdfFile pdf(result.rightValue());
         const QStringList images = pdf.images();
         QCOMPARE(images.size(), pictures);
         const QString text = pdf.text();
@@ -590,11 +603,11 @@ private slots:
         for (int i = 0; i < 1000; ++i)
             text += (i % 9 == 0 ? QString() : QStringLiteral("line %1 ").arg(i).repeated(1 + i % 23)) +
                     (i % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
-        const std::optional<PrintService::Job> job =
-            PrintService::prepare(text, QStringLiteral("doc.md"), false, std::nullopt, nullptr);
-        QVERIFY(job);
+        const Either<PrintService::Job> job =
+            PrintService::prepare(text, QStringLiteral("doc.md"), false, std::nullopt);
+        QVERIFY(job.isRight());
         TextSpan span;
-        span.style.families = job->theme.mono();
+        span.style.families = job.rightValue().theme.mono();
         span.style.size = 9.5;
         span.style.lineSpacing = 2.0;
         span.text = text;
@@ -602,11 +615,12 @@ private slots:
         const PdfDocument whole(QStringLiteral("doc.md"), QPageSize(QPageSize::Letter),
                                 QMarginsF(36, 36, 36, 36), {pdf::richText(span, true)});
         QList<std::pair<qint64, qint64>> reports;
-        const PdfResult pieces = PrintService::build(*job, [&](qint64 done, qint64 total) {
-            reports.append({done, total});
-            return true;
-        });
-        const PdfFile a(whole.save().pdf), b(pieces.pdf);
+        const Either<QByteArray> pieces =
+            PrintService::build(job.rightValue(), [&](qint64 done, qint64 total) {
+                reports.append({done, total});
+                return true;
+            });
+        const PdfFile a(bytesOf(whole.save())), b(bytesOf(pieces));
         QVERIFY(a.pages() > 20);
         QCOMPARE(b.pages(), a.pages());
         const QList<Word> wordsA = a.words(), wordsB = b.words();
