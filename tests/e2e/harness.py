@@ -60,10 +60,15 @@ class Session:
         self.env = dict(os.environ, DISPLAY=f":{n}", HOME=self.home, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.tmp, LC_ALL="C.UTF-8")
         self.env.pop("WAYLAND_DISPLAY", None)
-        # Auto-repeat on, at a common desktop's delay and rate, so a held key
-        # sends what it sends on a person's desktop.
-        subprocess.run(["xset", "r", "on"], env=self.env, check=True)
-        subprocess.run(["xset", "r", "rate", "500", "30"], env=self.env, check=True)
+        # Auto-repeat on, as on every desktop, so a held key sends what it sends
+        # there. (Xvfb keeps its own delay and rate, 660 ms and 25 a second, close
+        # to a desktop's; it does not take others.)
+        for attempt in range(20):
+            if subprocess.run(["xset", "r", "on"], env=self.env, capture_output=True).returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            raise RuntimeError("xset could not turn the key repeat on")
         wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(wm)
         time.sleep(0.5)
@@ -144,8 +149,15 @@ class Session:
         return int(vals["WIDTH"]), int(vals["HEIGHT"])
 
     def activate(self, wid):
-        self.xdo("windowactivate", "--sync", wid, check=False)
-        time.sleep(0.2)
+        """Gives the window the keyboard, and waits until the window manager says it
+        has it: on a busy machine the first request can be lost, and a key sent then
+        reaches no window."""
+        deadline = time.time() + 5
+        while True:
+            self.xdo("windowactivate", "--sync", wid, check=False)
+            time.sleep(0.2)
+            if self.xdo("getactivewindow", check=False) == str(wid) or time.time() > deadline:
+                return
 
     def key(self, combo, hold=0.05):
         """Presses a chord like "ctrl+shift+s": modifiers down, key down, key up, modifiers up."""
