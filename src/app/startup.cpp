@@ -45,9 +45,6 @@ namespace {
 
 QByteArray usage()
 {
-    QStringList endings;
-    for (const QString &suffix : MarkdownFiles::suffixes())
-        endings << QLatin1Char('.') + suffix;
     return QStringLiteral(
                "Usage: quillory [--] [FILE.md]\n"
                "A lightweight Markdown viewer and editor.\n"
@@ -60,7 +57,7 @@ QByteArray usage()
                "                     (rendered Markdown, or the source listing with --source)\n"
                "  --help             show this help and exit\n"
                "  --version          show the version and exit\n")
-        .arg(endings.join(QStringLiteral(", ")))
+        .arg(MarkdownFiles::endingsText())
         .toLocal8Bit();
 }
 

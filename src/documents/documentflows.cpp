@@ -193,11 +193,8 @@ bool DocumentFlows::isMarkdownFileName(const QString &path)
 
 QString DocumentFlows::notMarkdownMessage(const QString &path)
 {
-    QStringList endings;
-    for (const QString &suffix : MarkdownFiles::suffixes())
-        endings.append(QLatin1Char('.') + suffix);
     return QStringLiteral("Failed to open file: %1 is not a Markdown file (%2).")
-        .arg(QFileInfo(path).fileName(), endings.join(QStringLiteral(", ")));
+        .arg(QFileInfo(path).fileName(), MarkdownFiles::endingsText());
 }
 
 QCoro::Task<> DocumentFlows::openDroppedFile(QString path)
@@ -332,8 +329,8 @@ QCoro::Task<bool> DocumentFlows::confirmLeave(QString phrase, bool proceedOnSave
             continue;
         const QString text = history.entry(i).text;
         const int size = history.size();
-        const std::optional<QString> chosen = co_await Platform::instance().chooseSaveFile(
-            m_host.screenWidget(), QString(), QStringLiteral("document.md"), QString());
+        const std::optional<QString> chosen =
+            co_await m_session.fileService().chooseSaveLocation(std::nullopt);
         if (!self || !chosen)
             co_return false;
         // The shortcuts still act while the dialog is open; if the history moved

@@ -366,14 +366,17 @@ QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(QString text, 
     co_return Right{std::optional<QString>(target)};
 }
 
-QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text, FileFormat format)
+QCoro::Task<std::optional<QString>> FileService::chooseSaveLocation(std::optional<QString> file)
 {
-    QString suggested = currentFile ? QFileInfo(*currentFile).fileName() : QString();
+    QString suggested = file ? QFileInfo(*file).fileName() : QString();
     if (suggested.isEmpty())
         suggested = QStringLiteral("document.md");
-    // The dialog itself asks before an existing file is replaced.
-    const std::optional<QString> chosen =
-        co_await Platform::instance().chooseSaveFile(m_dialogParent, QString(), suggested, QString());
+    co_return co_await Platform::instance().chooseSaveFile(m_dialogParent, QString(), suggested, QString());
+}
+
+QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text, FileFormat format)
+{
+    const std::optional<QString> chosen = co_await chooseSaveLocation(currentFile);
     if (!chosen)
         co_return Right{std::optional<QString>()};
     if (const Either<void> written = writeTextAtomically(*chosen, text, format); written.isLeft())

@@ -60,6 +60,10 @@ public:
     // Save-location dialog (which asks before replacing an existing file), then
     // write. Right(empty) when the user cancelled.
     QCoro::Task<Either<std::optional<QString>>> saveAsFile(QString text, FileFormat format = {});
+    // The save dialog for the document of `file` (untitled: none), suggesting its
+    // name or "document.md"; the path chosen, or nothing when cancelled. The
+    // dialog itself asks before an existing file is replaced.
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(std::optional<QString> file);
 
     // Reads a whole document file as UTF-8 (a leading byte-order mark dropped).
     // Left is a readable reason, naming the file, without the "Failed to ..." prefix.

@@ -23,6 +23,14 @@ bool isMarkdownFileName(const QString &path)
     return false;
 }
 
+QString endingsText()
+{
+    QStringList endings;
+    for (const QString &suffix : suffixes())
+        endings << QLatin1Char('.') + suffix;
+    return endings.join(QStringLiteral(", "));
+}
+
 QString dialogFilter()
 {
     QStringList patterns;

@@ -13,6 +13,9 @@ const QStringList &suffixes();
 // True when the name ends in "." and one of suffixes(), in any letter case.
 bool isMarkdownFileName(const QString &path);
 
+// The endings as a person reads them: ".md, .markdown, ...".
+QString endingsText();
+
 // The Open dialog's type filter: "Markdown (*.md *.markdown ...)".
 QString dialogFilter();
 

@@ -250,12 +250,15 @@ void SourcePane::onEditorChanged()
         return;
     m_handledAnchor = cursor.anchor();
     m_handledPosition = cursor.position();
-    // Counts, caret and pause always; the overwrite mode only where the user types.
-    noteEditorChange();
-    if (m_editMode)
+    // Counts, caret and pause always (in edit mode once the overwrite mode has
+    // had its say, so a typed key counts once); the overwrite mode only where the
+    // user types.
+    if (m_editMode) {
         onTextFieldChanged();
-    else
+    } else {
+        noteEditorChange();
         m_lastCommit = {};
+    }
 }
 
 void SourcePane::noteEditorChange()

@@ -100,8 +100,8 @@ private:
     // preview copy in progress starts over after the pause.
     void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
     // The editor's text, caret or selection changed, or a document was filled in.
-    // Once per change (a repeat with the same text and caret is dropped):
-    // noteEditorChange(), then in edit mode onTextFieldChanged().
+    // Once per change (a repeat with the same text and caret is dropped): in edit
+    // mode onTextFieldChanged(), elsewhere noteEditorChange().
     void onEditorChanged();
     // Edit mode's part of a change: with insert mode off, a typed character takes
     // the place of the one after the caret, in the same undo step; then
