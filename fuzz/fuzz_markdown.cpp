@@ -2,8 +2,8 @@
 // Markdown text of any kind must give a tree and a preview document, in bounded
 // time and memory.
 #include "markdown/markdownparser.h"
-#include "preview/previewdocumentbuilder.h"
-#include "preview/previewimages.h"
+#include "render/previewdocumentbuilder.h"
+#include "render/previewimages.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -20,7 +20,7 @@
 #include "editor/markdownhighlighter.h"
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
-#include "preview/previewdocumentbuilder.h"
+#include "render/previewdocumentbuilder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

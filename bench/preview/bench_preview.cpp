@@ -24,8 +24,8 @@
 #include "app/startup.h"
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
-#include "preview/previewdocumentbuilder.h"
-#include "preview/previewlinks.h"
+#include "render/previewdocumentbuilder.h"
+#include "render/previewlinks.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/markdowneditorapp.h"
 
-#include "app/appwindow.h"
-#include "app/themeservice.h"
-#include "app/themetransition.h"
-#include "editor/markdowneditorscreenstate.h"
+#include "window/appwindow.h"
+#include "theme/themeservice.h"
+#include "theme/themetransition.h"
+#include "shell/markdowneditorscreenstate.h"
 
 #include <QApplication>
 
@@ -19,6 +19,11 @@ MarkdownEditorApp::MarkdownEditorApp(QStringList args, ThemeMode initialThemeMod
     , m_transition(new ThemeTransition(ColorScheme::forMode(initialThemeMode), this))
 {
     connect(m_transition, &ThemeTransition::frameChanged, this, &MarkdownEditorApp::showColors);
+}
+
+MarkdownEditorScreenState *MarkdownEditorApp::screen() const
+{
+    return m_screen;
 }
 
 MarkdownEditorApp::~MarkdownEditorApp() = default;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/colorscheme.h"
-#include "app/thememode.h"
+#include "theme/colorscheme.h"
+#include "theme/thememode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +30,7 @@ public:
     ThemeMode mode() const { return m_mode; }
     bool isDark() const { return m_mode == ThemeMode::Dark; }
     const QStringList &args() const { return m_args; }
-    MarkdownEditorScreenState *screen() const { return m_screen; }
+    MarkdownEditorScreenState *screen() const;
 
     static ColorScheme lightTheme() { return ColorScheme::light(); }
     static ColorScheme darkTheme() { return ColorScheme::darkScheme(); }

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
-#include "app/appwindow.h"
+#include "window/appwindow.h"
 #include "app/markdowneditorapp.h"
-#include "app/themeservice.h"
-#include "app/threadheap.h"
-#include "app/tracelog.h"
-#include "app/version.h"
-#include "app/windowsizememory.h"
-#include "documents/markdownfiles.h"
-#include "editor/markdowneditorscreenstate.h"
+#include "theme/themeservice.h"
+#include "base/threadheap.h"
+#include "base/tracelog.h"
+#include "base/version.h"
+#include "shell/windowsizememory.h"
+#include "base/markdownfiles.h"
+#include "shell/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
 #include "print/pdfexport.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "documents/fileservice.h"
-#include "editor/documenthistory.h"
+#include "documents/documenthistory.h"
 
 #include <QObject>
 #include <QString>

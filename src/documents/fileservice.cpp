@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "documents/fileservice.h"
 
-#include "documents/markdownfiles.h"
+#include "base/markdownfiles.h"
 #include "platform/platform.h"
 
 #include <QCoro/QCoroTimer>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/either.h"
-#include "editor/documentstate.h"
+#include "documents/documentstate.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/either.h"
-#include "editor/documenthistory.h"
+#include "documents/documenthistory.h"
 
 namespace quillory {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "editor/codeeditor.h"
 
-#include "app/tracelog.h"
-#include "editor/textops.h"
-#include "editor/turnbudget.h"
+#include "base/tracelog.h"
+#include "text/textops.h"
+#include "base/turnbudget.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "editor/markdownhighlighter.h"
-#include "editor/softbreaks.h"
+#include "text/softbreaks.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/markdownhighlighter.h"
 
-#include "app/tracelog.h"
-#include "editor/softbreaks.h"
-#include "editor/textops.h"
-#include "editor/turnbudget.h"
+#include "base/tracelog.h"
+#include "text/softbreaks.h"
+#include "text/textops.h"
+#include "base/turnbudget.h"
 
 #include <QTextDocument>
 #include <QTextLayout>

@@ -3,7 +3,7 @@
 
 #include "editor/codeeditor.h"
 #include "editor/scrollanimator.h"
-#include "editor/turnbudget.h"
+#include "base/turnbudget.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "editor/documentstate.h"
-#include "editor/textmirror.h"
-#include "editor/textops.h"
+#include "documents/documentstate.h"
+#include "text/textmirror.h"
+#include "text/textops.h"
 
 #include <QColor>
 #include <QList>

@@ -3,7 +3,7 @@
 
 #include "editor/codeeditor.h"
 #include "editor/scrollanimator.h"
-#include "find/linematcher.h"
+#include "text/linematcher.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "find/textfinder.h"
+#include "text/textfinder.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "markdown/markdownparser.h"
 
-#include "app/threadheap.h"
+#include "base/threadheap.h"
 #include "markdown/autolinks.h"
 #include "markdown/codehighlighter.h"
 #include "markdown/emojishortcodes.h"

@@ -2,8 +2,8 @@
 #include "preview/previewpane.h"
 
 #include "preview/previewfindpanel.h"
-#include "preview/previewlinks.h"
-#include "preview/previewstyle.h"
+#include "render/previewlinks.h"
+#include "render/previewstyle.h"
 #include "preview/previewview.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/colorscheme.h"
+#include "theme/colorscheme.h"
 #include "preview/previewfinder.h"
 
 #include <QList>

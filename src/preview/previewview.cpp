@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewview.h"
 
-#include "app/tracelog.h"
+#include "base/tracelog.h"
 #include "markdown/markdowndocument.h"
 #include "preview/previewaccessible.h"
-#include "preview/previewimages.h"
+#include "render/previewimages.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "preview/previewcodecolours.h"
-#include "preview/previewdocumentbuilder.h"
-#include "preview/previewstyle.h"
+#include "render/previewcodecolours.h"
+#include "render/previewdocumentbuilder.h"
+#include "render/previewstyle.h"
 
 #include <QTextBrowser>
 #include <QThread>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "print/markdownpdfbuilder.h"
 
-#include "app/markuppalette.h"
-#include "preview/previewimages.h"
+#include "render/markuppalette.h"
+#include "render/previewimages.h"
 
 #include <QImage>
 

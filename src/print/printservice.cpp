@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "print/printservice.h"
 
-#include "editor/materialicon.h"
+#include "render/materialicon.h"
 #include "markdown/markdownparser.h"
 #include "print/markdownpdfbuilder.h"
 

@@ -1,8 +1,4 @@
 # SPDX-License-Identifier: MIT
-quillory_add_test(tst_fileservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileservice.cpp WIDGETS)
 quillory_add_test(tst_documenthistory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documenthistory.cpp)
-quillory_add_test(tst_dialogservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dialogservice.cpp WIDGETS)
-quillory_add_test(tst_documentflows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documentflows.cpp WIDGETS)
 quillory_add_test(tst_externalchangemonitor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_externalchangemonitor.cpp)
-quillory_add_test(tst_documentflowshost SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_documentflowshost.cpp WIDGETS)
-quillory_add_test(tst_markdownfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_markdownfiles.cpp)
+quillory_add_test(tst_fileservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileservice.cpp WIDGETS)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "documents/fileservice.h"
-#include "editor/textops.h"
+#include "text/textops.h"
 #include "support/testplatform.h"
 
 #include <QApplication>

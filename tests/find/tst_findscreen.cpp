@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "app/appwindow.h"
+#include "window/appwindow.h"
 #include "editor/codeeditor.h"
-#include "editor/markdowneditorscreenstate.h"
-#include "editor/toolbarwidget.h"
+#include "shell/markdowneditorscreenstate.h"
+#include "shell/toolbarwidget.h"
 #include "find/codefindpanelview.h"
 #include "support/testplatform.h"
 

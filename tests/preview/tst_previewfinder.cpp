@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview/previewdocumentbuilder.h"
+#include "render/previewdocumentbuilder.h"
 #include "preview/previewfinder.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/appwindow.h"
+#include "window/appwindow.h"
 #include "documents/documentsession.h"
-#include "editor/markdowneditorscreenstate.h"
+#include "shell/markdowneditorscreenstate.h"
 #include "preview/previewfindpanel.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"

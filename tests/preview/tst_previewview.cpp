@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/markuppalette.h"
-#include "documentdump.h"
+#include "render/markuppalette.h"
+#include "support/documentdump.h"
 #include "markdown/markdownparser.h"
-#include "preview/previewimages.h"
-#include "preview/previewlinks.h"
+#include "render/previewimages.h"
+#include "render/previewlinks.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
 

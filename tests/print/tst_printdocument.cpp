@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/appwindow.h"
-#include "documents/modaldialog.h"
-#include "editor/markdowneditorscreenstate.h"
+#include "window/appwindow.h"
+#include "window/modaldialog.h"
+#include "shell/markdowneditorscreenstate.h"
 #include "print/printservice.h"
 #include "support/testplatform.h"
 

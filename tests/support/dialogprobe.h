@@ -2,7 +2,7 @@
 #pragma once
 
 // Helpers for tests that run flows and answer the dialogs they open.
-#include "documents/modaldialog.h"
+#include "window/modaldialog.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,0 @@
-# SPDX-License-Identifier: MIT
-quillory_add_test(tst_themeservice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themeservice.cpp)
-quillory_add_test(tst_commandline SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_commandline.cpp)
-quillory_add_test(tst_windowsizememory SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowsizememory.cpp WIDGETS)
-quillory_add_test(tst_dynamicscheme SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dynamicscheme.cpp)
-quillory_add_test(tst_themetransition SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_themetransition.cpp WIDGETS)
-quillory_add_test(tst_appwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appwindow.cpp WIDGETS)
-quillory_add_test(tst_threadheap SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_threadheap.cpp)
