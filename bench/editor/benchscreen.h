@@ -2,9 +2,9 @@
 #pragma once
 
 // A real screen in a real window for the editor benchmarks, with a private HOME.
-#include "window/appwindow.h"
 #include "app/startup.h"
 #include "shell/markdowneditorscreenstate.h"
+#include "window/appwindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -24,10 +24,10 @@
 #include "app/startup.h"
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
-#include "render/previewdocumentbuilder.h"
-#include "render/previewlinks.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
+#include "render/previewdocumentbuilder.h"
+#include "render/previewlinks.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/markdowneditorapp.h"
 
-#include "window/appwindow.h"
+#include "shell/markdowneditorscreenstate.h"
 #include "theme/themeservice.h"
 #include "theme/themetransition.h"
-#include "shell/markdowneditorscreenstate.h"
+#include "window/appwindow.h"
 
 #include <QApplication>
 

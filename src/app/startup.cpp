@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
-#include "window/appwindow.h"
 #include "app/markdowneditorapp.h"
-#include "theme/themeservice.h"
+#include "base/markdownfiles.h"
 #include "base/threadheap.h"
 #include "base/tracelog.h"
 #include "base/version.h"
-#include "shell/windowsizememory.h"
-#include "base/markdownfiles.h"
-#include "shell/markdowneditorscreenstate.h"
 #include "platform/qtplatform.h"
 #include "print/pdfexport.h"
+#include "shell/markdowneditorscreenstate.h"
+#include "shell/windowsizememory.h"
+#include "theme/themeservice.h"
+#include "window/appwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

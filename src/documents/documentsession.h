@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "documents/fileservice.h"
 #include "documents/documenthistory.h"
+#include "documents/fileservice.h"
 
 #include <QObject>
 #include <QString>

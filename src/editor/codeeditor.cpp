@@ -2,8 +2,8 @@
 #include "editor/codeeditor.h"
 
 #include "base/tracelog.h"
-#include "text/textops.h"
 #include "base/turnbudget.h"
+#include "text/textops.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 #include "editor/markdownhighlighter.h"
 
 #include "base/tracelog.h"
+#include "base/turnbudget.h"
 #include "text/softbreaks.h"
 #include "text/textops.h"
-#include "base/turnbudget.h"
 
 #include <QTextDocument>
 #include <QTextLayout>

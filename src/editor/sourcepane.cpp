@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "editor/sourcepane.h"
 
+#include "base/turnbudget.h"
 #include "editor/codeeditor.h"
 #include "editor/scrollanimator.h"
-#include "base/turnbudget.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

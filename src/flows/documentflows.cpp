@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "flows/documentflows.h"
 
-#include "window/appwindow.h"
 #include "base/detachedtask.h"
+#include "base/markdownfiles.h"
 #include "documents/documentsession.h"
 #include "documents/externalchangemonitor.h"
 #include "documents/leaveguard.h"
-#include "base/markdownfiles.h"
 #include "platform/platform.h"
-#include "render/previewlinks.h"
 #include "print/printservice.h"
+#include "render/previewlinks.h"
+#include "window/appwindow.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>

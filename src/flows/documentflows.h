@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "documents/documentstate.h"
+#include "flows/progresstask.h"
 #include "theme/colorscheme.h"
 #include "window/dialogservice.h"
-#include "flows/progresstask.h"
-#include "documents/documentstate.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

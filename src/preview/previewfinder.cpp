@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "preview/previewfinder.h"
 
-#include "text/textfinder.h"
 #include "render/previewdocumentbuilder.h"
+#include "text/textfinder.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,9 +2,9 @@
 #include "preview/previewpane.h"
 
 #include "preview/previewfindpanel.h"
+#include "preview/previewview.h"
 #include "render/previewlinks.h"
 #include "render/previewstyle.h"
-#include "preview/previewview.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>

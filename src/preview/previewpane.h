@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "theme/colorscheme.h"
 #include "preview/previewfinder.h"
+#include "theme/colorscheme.h"
 
 #include <QList>
 #include <QRectF>

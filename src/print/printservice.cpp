@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "print/printservice.h"
 
-#include "render/materialicon.h"
 #include "markdown/markdownparser.h"
 #include "print/markdownpdfbuilder.h"
+#include "render/materialicon.h"
 
 #include <QFile>
 #include <QFontDatabase>

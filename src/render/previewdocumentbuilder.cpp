@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "render/previewdocumentbuilder.h"
 
+#include "markdown/codehighlighter.h"
 #include "render/markuppalette.h"
 #include "render/materialicon.h"
-#include "markdown/codehighlighter.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

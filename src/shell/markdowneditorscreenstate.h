@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "theme/colorscheme.h"
+#include "documents/documentstate.h"
 #include "flows/documentflows.h"
 #include "shell/commands.h"
-#include "documents/documentstate.h"
+#include "theme/colorscheme.h"
 
 #include <QCoro/QCoroTask>
 

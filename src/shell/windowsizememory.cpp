@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/windowsizememory.h"
 
-#include "window/appwindow.h"
 #include "theme/themeservice.h"
+#include "window/appwindow.h"
 
 #include <QScreen>
 #include <QTimer>

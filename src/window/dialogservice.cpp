@@ -4,8 +4,8 @@
 #include "base/detachedtask.h"
 #include "base/version.h"
 
-#include "window/modaldialog.h"
 #include "platform/platform.h"
+#include "window/modaldialog.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "documents/leaveguard.h"
 #include "documents/documenthistory.h"
+#include "documents/leaveguard.h"
 
 #include <QTemporaryDir>
 #include <QTest>

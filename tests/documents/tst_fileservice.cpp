@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "documents/fileservice.h"
-#include "text/textops.h"
 #include "support/testplatform.h"
+#include "text/textops.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
 #include "editor/codeeditor.h"
+#include "find/codefindpanelview.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "shell/toolbarwidget.h"
-#include "find/codefindpanelview.h"
 #include "support/testplatform.h"
+#include "window/appwindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
 #include "documents/documentsession.h"
-#include "window/modaldialog.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "support/dialogprobe.h"
 #include "support/testplatform.h"
+#include "window/appwindow.h"
+#include "window/modaldialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The document flows on their own, with a small host in place of the screen.
-#include "flows/documentflows.h"
 #include "documents/documentsession.h"
 #include "documents/externalchangemonitor.h"
-#include "window/modaldialog.h"
-#include "text/textops.h"
+#include "flows/documentflows.h"
 #include "support/dialogprobe.h"
 #include "support/testplatform.h"
+#include "text/textops.h"
+#include "window/modaldialog.h"
 
 #include <QApplication>
 #include <QDir>

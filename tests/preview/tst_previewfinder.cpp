@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "render/previewdocumentbuilder.h"
 #include "preview/previewfinder.h"
+#include "render/previewdocumentbuilder.h"
 
 #include <QTest>
 #include <QTextBlock>

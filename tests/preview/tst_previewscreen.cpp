@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
 #include "documents/documentsession.h"
-#include "shell/markdowneditorscreenstate.h"
 #include "preview/previewfindpanel.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
+#include "shell/markdowneditorscreenstate.h"
 #include "support/dialogprobe.h"
 #include "support/testplatform.h"
+#include "window/appwindow.h"
 
 #include <QApplication>
 #include <QClipboard>

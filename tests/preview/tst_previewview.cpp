@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "render/markuppalette.h"
-#include "support/documentdump.h"
 #include "markdown/markdownparser.h"
-#include "render/previewimages.h"
-#include "render/previewlinks.h"
 #include "preview/previewpane.h"
 #include "preview/previewview.h"
+#include "render/markuppalette.h"
+#include "render/previewimages.h"
+#include "render/previewlinks.h"
+#include "support/documentdump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "print/printservice.h"
+#include "shell/markdowneditorscreenstate.h"
+#include "support/testplatform.h"
 #include "window/appwindow.h"
 #include "window/modaldialog.h"
-#include "shell/markdowneditorscreenstate.h"
-#include "print/printservice.h"
-#include "support/testplatform.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "support/documentdump.h"
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownparser.h"
 #include "render/previewdocumentbuilder.h"
 #include "render/previewimages.h"
+#include "support/documentdump.h"
 
 #include <QDir>
 #include <QFile>

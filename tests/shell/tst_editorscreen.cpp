@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
 #include "editor/codeeditor.h"
+#include "editor/sourcepane.h"
+#include "preview/previewview.h"
 #include "shell/keyboardhook.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "shell/progressstrip.h"
-#include "editor/sourcepane.h"
 #include "shell/statusbarwidget.h"
-#include "text/textops.h"
 #include "shell/toolbarwidget.h"
-#include "preview/previewview.h"
 #include "support/testplatform.h"
+#include "text/textops.h"
+#include "window/appwindow.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

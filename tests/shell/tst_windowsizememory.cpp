@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
-#include "theme/themeservice.h"
-#include "shell/windowsizememory.h"
 #include "shell/markdowneditorscreenstate.h"
+#include "shell/windowsizememory.h"
+#include "theme/themeservice.h"
+#include "window/appwindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // Lines of megabytes held in the source editor as several blocks: what the user
 // reads, types, copies and saves is the text itself, never the pieces.
 #include "editor/codeeditor.h"
-#include "text/softbreaks.h"
 #include "editor/sourcepane.h"
+#include "text/softbreaks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
 #include "app/markdowneditorapp.h"
-#include "theme/themeservice.h"
-#include "theme/themetransition.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "shell/toolbarwidget.h"
+#include "theme/themeservice.h"
+#include "theme/themetransition.h"
+#include "window/appwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "window/appwindow.h"
-#include "window/dialogservice.h"
 #include "documents/fileservice.h"
-#include "window/modaldialog.h"
-#include "window/gotolinedialog.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "support/testplatform.h"
+#include "window/appwindow.h"
+#include "window/dialogservice.h"
+#include "window/gotolinedialog.h"
+#include "window/modaldialog.h"
 
 #include <QApplication>
 #include <QDate>
