@@ -282,8 +282,8 @@ void PreviewDocumentBuilder::planNode(const MarkdownNode &node)
     } else if (node.is(QLatin1String("table"))) {
         const TableShape &shape = tableShape(node);
         const size_t rows = shape.rows.size();
-        const size_t rowsPerPart = !shape.groups.empty()
-                                       ? kRowsPerBand
+        const size_t rowsPerPart = shape.strategy() == TableShape::Strategy::TabStops
+                                       ? TableShape::kRowsPerBand
                                        : std::max<size_t>(1, size_t(kCellsPerTablePart / shape.columns));
         if (rows <= rowsPerPart) {
             m_steps.push_back({&node});
@@ -968,73 +968,12 @@ void PreviewDocumentBuilder::buildBox(const MarkdownNode &node, BoxKind kind, Co
                        std::move(language)});
 }
 
-const PreviewDocumentBuilder::TableShape &PreviewDocumentBuilder::tableShape(const MarkdownNode &table)
+const TableShape &PreviewDocumentBuilder::tableShape(const MarkdownNode &table)
 {
     if (auto it = m_tableShapes.find(&table); it != m_tableShapes.end())
         return it->second;
-    TableShape shape;
-    auto isCell = [](const MarkdownNode &cell) {
-        return cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"));
-    };
-    for (const auto &section : table.children) {
-        if (!section.isElement())
-            continue;
-        const bool head = section.tag == u"thead";
-        for (const auto &row : section.children) {
-            if (!row.is(QLatin1String("tr")))
-                continue;
-            shape.rows.push_back({&row, head});
-            if (int(row.children.size()) <= shape.columns)
-                continue;
-            int cells = 0;
-            for (const auto &cell : row.children)
-                cells += isCell(cell) ? 1 : 0;
-            shape.columns = std::max(shape.columns, cells);
-        }
-    }
-    const int columns = shape.columns;
-    if (columns <= kFixedWidthColumns) {
-        shape.widths =
-            QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns));
-    } else {
-        // Fixed widths from the text of the first rows: Qt then need not measure
-        // every cell to find them, and all parts of the table line up.
-        std::vector<qsizetype> longest(size_t(columns), 0);
-        for (size_t r = 0; r < shape.rows.size() && r < 50; ++r) {
-            int c = 0;
-            for (const auto &cell : shape.rows[r].row->children) {
-                if (!isCell(cell) || c >= columns)
-                    continue;
-                longest[size_t(c)] = std::max(longest[size_t(c)], cell.textContent().size());
-                ++c;
-            }
-        }
-        const QFontMetricsF metrics(m_baseFormat.font());
-        const qreal perChar = metrics.averageCharWidth() * 1.1;
-        const qreal padding = m_tableCellFormat.leftPadding() + m_tableCellFormat.rightPadding();
-        for (const qsizetype chars : longest) {
-            const qreal width =
-                std::clamp(qreal(chars) * perChar + padding, kMinColumnWidth, kMaxColumnWidth);
-            shape.widths.push_back(QTextLength(QTextLength::FixedLength, std::ceil(width)));
-            shape.fixedWidth += std::ceil(width);
-        }
-        if (columns > kTabStopColumns) {
-            qreal x = 0;
-            for (int c = 0; c < columns; ++c) {
-                const qreal width = shape.widths[c].rawValue();
-                if (shape.groups.empty() ||
-                    (x + width > kColumnGroupWidth && c > shape.groups.back().first)) {
-                    shape.groups.push_back({c, c, {}});
-                    x = 0;
-                } else {
-                    shape.groups.back().tabs.push_back(QTextOption::Tab(x, QTextOption::LeftTab));
-                }
-                shape.groups.back().end = c + 1;
-                x += width;
-            }
-        }
-    }
-    return m_tableShapes.emplace(&table, std::move(shape)).first->second;
+    const qreal padding = m_tableCellFormat.leftPadding() + m_tableCellFormat.rightPadding();
+    return m_tableShapes.emplace(&table, TableShape::of(table, m_baseFormat.font(), padding)).first->second;
 }
 
 // The rows firstRow..endRow of a table (all of them by default) as one QTextTable.
@@ -1049,7 +988,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
     if (firstRow >= endRow)
         return;
     const int columns = shape.columns;
-    if (!shape.groups.empty()) {
+    if (shape.strategy() == TableShape::Strategy::TabStops) {
         buildTableRows(shape, context, firstRow, endRow);
         return;
     }
@@ -1086,7 +1025,7 @@ void PreviewDocumentBuilder::buildTable(const MarkdownNode &table, Context &cont
         const TableShape::Row &row = shape.rows[firstRow + size_t(r)];
         int c = 0;
         for (const auto &cell : row.row->children) {
-            if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))) || c >= columns)
+            if (!TableShape::isCell(cell) || c >= columns)
                 continue;
             m_cursor.setPosition(textTable->cellAt(r, c++).firstPosition());
             m_blockStartBound = 0;
@@ -1138,7 +1077,7 @@ void PreviewDocumentBuilder::buildTableRows(const TableShape &shape, Context &co
             newBlock(context, blockFormat, m_baseFormat);
             int c = 0;
             for (const auto &cell : row.row->children) {
-                if (!(cell.is(QLatin1String("th")) || cell.is(QLatin1String("td"))))
+                if (!TableShape::isCell(cell))
                     continue;
                 const int column = c++;
                 if (column < group.first)

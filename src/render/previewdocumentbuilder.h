@@ -4,6 +4,7 @@
 #include "markdown/markdowndocument.h"
 #include "markdown/markdownnode.h"
 #include "render/previewstyle.h"
+#include "render/tableshape.h"
 
 #include <QPointer>
 #include <QTextBlock>
@@ -27,12 +28,12 @@ namespace quillory {
 //
 // Every paragraph, heading, list item, table cell and code block is one QTextBlock,
 // in document order (a paragraph longer than kMaxBlockChars goes on in further
-// blocks; a table wider than kTabStopColumns is lines of text, see below); soft and hard line breaks are line
-// separators (U+2028) inside a block. Headings carry their level (QTextBlockFormat::headingLevel) and their
-// pixel size in the block's char format. Code blocks and block quotes are plain
-// blocks inset by their padding (tables would make large documents slow to build
-// and lay out); the view paints their rounded fill, as wide as their text, from
-// boxes(). Links carry their target text as anchor href.
+// blocks; a table wider than TableShape::kTabStopColumns is lines of text, see tableshape.h); soft and hard
+// line breaks are line separators (U+2028) inside a block. Headings carry their level
+// (QTextBlockFormat::headingLevel) and their pixel size in the block's char format. Code blocks and block
+// quotes are plain blocks inset by their padding (tables would make large documents slow to build and lay
+// out); the view paints their rounded fill, as wide as their text, from boxes(). Links carry their target
+// text as anchor href.
 //
 // List items are plain blocks indented by their nesting level; the first block of
 // an item carries its marker (kListMarkerProperty) and the view paints it in the
@@ -124,23 +125,6 @@ public:
     static constexpr int kCellsPerTablePart = 1500;
     static constexpr int kMaxBlockChars = 6000;
     static constexpr size_t kInlinesPerStep = 400;
-    // A table of more columns than this gets fixed column widths, from the length
-    // of its cells' text, and scrolls sideways when it is wider than the view:
-    // percentages of the view's width would make the columns too narrow to read
-    // and leave Qt measuring every cell.
-    static constexpr int kFixedWidthColumns = 12;
-    // Qt lays out every cell of a table twice, and at least 2000 pixels of the
-    // document's height in one go, however wide: a table of more columns than this
-    // is built as lines of text with the cells at fixed tab stops (copied, a line
-    // reads as its cells separated by tabs), its columns wrapped in groups that fit
-    // kColumnGroupWidth, and its rows in bands of kRowsPerBand: each band shows
-    // the head row and its rows once for every group of columns, one group under
-    // the other.
-    static constexpr int kTabStopColumns = 24;
-    static constexpr qreal kColumnGroupWidth = 960;
-    static constexpr size_t kRowsPerBand = 25;
-    static constexpr qreal kMinColumnWidth = 56;
-    static constexpr qreal kMaxColumnWidth = 360;
 
     // Inserts one image at the cursor with the given format (which carries the
     // link anchor when the image sits in a link). Without a handler the image's
@@ -218,28 +202,6 @@ private:
         // Items of a list, rows of a table, inline children of a paragraph.
         size_t first = 0;
         size_t end = 0;
-    };
-    // What a table's parts share: its rows, the number of columns and their widths.
-    struct TableShape
-    {
-        struct Row
-        {
-            const MarkdownNode *row;
-            bool head;
-        };
-        std::vector<Row> rows;
-        int columns = 1;
-        QList<QTextLength> widths;
-        qreal fixedWidth = 0; // the table's width when its columns are fixed, else 0
-        // For a table built as lines of text: its groups of columns, each with the
-        // tab stops where its columns but the first start.
-        struct Group
-        {
-            int first;
-            int end;
-            QList<QTextOption::Tab> tabs;
-        };
-        std::vector<Group> groups;
     };
 
     // A char format for inline content and the key under which formats derived from
