@@ -5,6 +5,7 @@
 #include "benchscreen.h"
 #include "docgen.h"
 #include "editor/codeeditor.h"
+#include "editor/sourcepane.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,21 +35,22 @@ int main(int argc, char **argv)
         text = bench::generateMarkdownText(size);
     }
     screen->updateState(text, QStringLiteral("/tmp/bench.md"), false);
-    screen->codeEditor()->finishLoading();
-    screen->codeEditor()->highlighter()->finishNow();
+    screen->sourcePane()->editor()->finishLoading();
+    screen->sourcePane()->editor()->highlighter()->finishNow();
     // Let the copies that follow an opened document finish, as they do while the user reads.
     QTest::qWait(1500);
     QWindow *win = b.window.windowHandle();
     QRandomGenerator random(1);
 
     for (const bool overwrite : {false, true}) {
-        screen->setInsertMode(!overwrite);
+        screen->sourcePane()->setInsertMode(!overwrite);
         std::vector<double> handling, withPaint;
         for (int i = 0; i < rounds; ++i) {
             // A caret somewhere in the document, the view following it.
-            QTextCursor c(screen->codeEditor()->document());
-            c.setPosition(int(random.bounded(int(screen->codeEditor()->document()->characterCount() - 1))));
-            screen->codeEditor()->setTextCursor(c);
+            QTextCursor c(screen->sourcePane()->editor()->document());
+            c.setPosition(
+                int(random.bounded(int(screen->sourcePane()->editor()->document()->characterCount() - 1))));
+            screen->sourcePane()->editor()->setTextCursor(c);
             QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
@@ -66,8 +68,8 @@ int main(int argc, char **argv)
                     p.median, p.p95, p.max);
     }
     // The counts are still those of the whole text.
-    const QString typed = screen->editorText();
-    const bool exact = screen->documentStats().characters == typed.size();
+    const QString typed = screen->sourcePane()->text();
+    const bool exact = screen->sourcePane()->documentStats().characters == typed.size();
     std::printf("counts exact after the run: %s\n", exact ? "yes" : "NO");
     return exact ? 0 : 1;
 }

@@ -23,6 +23,7 @@
 #include "docgen.h"
 #include "documents/fileservice.h"
 #include "editor/codeeditor.h"
+#include "editor/sourcepane.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -172,8 +173,9 @@ int main(int argc, char **argv)
         if ((wall > 50'000'000 || cpu > 25'000'000) && verbose) {
             std::printf(
                 "  gap of %.1f ms (%.1f ms of it on the CPU) ending at %.0f ms (loading %d, colouring %d):\n",
-                wall / 1e6, cpu / 1e6, clock.nsecsElapsed() / 1e6, int(screen->codeEditor()->isLoading()),
-                int(!screen->codeEditor()->highlighter()->isIdle()));
+                wall / 1e6, cpu / 1e6, clock.nsecsElapsed() / 1e6,
+                int(screen->sourcePane()->editor()->isLoading()),
+                int(!screen->sourcePane()->editor()->highlighter()->isIdle()));
             for (const auto &d : app.sinceLastInput)
                 std::printf("    event %d to %s: %.1f ms\n", d.type, d.receiver.constData(), d.cpuNs / 1e6);
         }
@@ -186,7 +188,8 @@ int main(int argc, char **argv)
     QObject::connect(&ticker, &QTimer::timeout, [&] { timer.tick(); });
 
     qint64 loadedAt = -1, colouredAt = -1;
-    QObject::connect(screen->codeEditor(), &CodeEditor::loaded, [&] { loadedAt = clock.nsecsElapsed(); });
+    QObject::connect(screen->sourcePane()->editor(), &CodeEditor::loaded,
+                     [&] { loadedAt = clock.nsecsElapsed(); });
     clock.start();
     input.start(&clock);
     timer.start(&clock);
@@ -217,7 +220,7 @@ int main(int argc, char **argv)
             std::printf("not loaded and coloured after %.0f s: given up\n", timeoutNs / 1e9);
             break;
         }
-        if (loadedAt >= 0 && screen->codeEditor()->highlighter()->isIdle())
+        if (loadedAt >= 0 && screen->sourcePane()->editor()->highlighter()->isIdle())
             colouredAt = clock.nsecsElapsed();
     }
     std::printf("%lld characters: file read after %.0f ms, text in the editor after %.0f ms, fully coloured "
@@ -230,12 +233,12 @@ int main(int argc, char **argv)
         "longest gap of the 1 ms timer: %.1f ms wall, %.1f ms of it on the CPU; longest colouring slice "
         "%.1f ms\n",
         timer.longestWall / 1e6, timer.cpuOfLongestWall / 1e6,
-        screen->codeEditor()->highlighter()->longestSliceMs());
+        screen->sourcePane()->editor()->highlighter()->longestSliceMs());
 
     // Idle: the caret in the longest line, blinking, nothing else to do.
     ticker.stop();
     readable.setEnabled(false);
-    CodeEditor *editor = screen->codeEditor();
+    CodeEditor *editor = screen->sourcePane()->editor();
     if (!viewMode) {
         QTextBlock longest = editor->document()->firstBlock();
         for (QTextBlock block = longest; block.isValid(); block = block.next()) {
@@ -276,7 +279,7 @@ int main(int argc, char **argv)
         idle.elapsed() / 1e3, viewMode ? " in view mode" : " with the caret blinking in the longest line",
         idleCpu, 100.0 * idleCpu / double(idle.elapsed()), idleTimer.longestWall / 1e6);
 
-    const bool same = screen->editorText() == text;
+    const bool same = screen->sourcePane()->text() == text;
     std::printf("text intact: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // "line" does the same on 5 MB of the prose in one line, which the source editor
 // holds in pieces.
 #include "editor/codeeditor.h"
+#include "editor/sourcepane.h"
 #include "find/codefindpanelview.h"
 
 #ifdef QUILLORY_HAVE_DOCGEN
@@ -247,8 +248,8 @@ int main(int argc, char **argv)
         std::vector<double> settleMs;
         for (int run = 0; run < kRuns; ++run) {
             screen->updateState(prose, u"/tmp/bench.md"_s, false);
-            screen->codeEditor()->finishLoading();
-            screen->codeEditor()->highlighter()->finishNow();
+            screen->sourcePane()->editor()->finishLoading();
+            screen->sourcePane()->editor()->highlighter()->finishNow();
             // As after opening a file: the screen's own background work (its copy
             // of the text, the preview's) is done before the user gets to replace.
             settle(500);
@@ -275,9 +276,9 @@ int main(int argc, char **argv)
             QApplication::processEvents();
             settleMs.push_back(timer.nsecsElapsed() / 1e6);
             const bool replaced = panel->statusText() == u"No matches found"_s;
-            screen->codeEditor()->undo();
-            f.oneUndoStep = f.oneUndoStep && replaced && screen->editorText() == prose;
-            screen->codeEditor()->highlighter()->finishNow();
+            screen->sourcePane()->editor()->undo();
+            f.oneUndoStep = f.oneUndoStep && replaced && screen->sourcePane()->text() == prose;
+            screen->sourcePane()->editor()->highlighter()->finishNow();
             QApplication::processEvents();
             // Close, so each run starts with a fresh panel.
             panel->findChild<QPushButton *>(u"closeButton"_s)->click();

@@ -196,11 +196,11 @@ QWidget *MarkdownEditorScreenState::createFindPanel()
     return new CodeFindPanelSlot(
         [this](QWidget *parent) {
             auto *panel = new CodeFindPanelView(
-                editorWidget(), [this] { closeFindPanel(); }, parent);
+                m_sourcePane->editor(), [this] { closeFindPanel(); }, parent);
             // The change tracking keeps the text anyway: reading it there is cheaper
             // than from the document, and a Replace All need not be read back.
             panel->setTextShare(
-                {[this] { return codeEditor()->isLoading() ? QString() : editorText(); },
+                {[this] { return m_sourcePane->editor()->isLoading() ? QString() : m_sourcePane->text(); },
                  [this](const QList<qint64> &starts, qint64 length, const QString &replacement) {
                      m_sourcePane->expectReplacement(starts, length, replacement);
                  }});
@@ -227,8 +227,8 @@ void MarkdownEditorScreenState::refreshChrome()
     ToolbarWidget::Inputs in;
     in.isPreviewMode = m_isPreviewMode;
     in.hasSelection = !m_isPreviewMode && m_sourcePane->hasSelection();
-    in.canGoBack = canGoBack();
-    in.canGoForward = canGoForward();
+    in.canGoBack = m_session->history().canGoBack();
+    in.canGoForward = m_session->history().canGoForward();
     in.hasPreviewSelection = m_previewPane->hasSelection();
     in.isDark = isDark();
     in.foregroundColor = m_shownColors.onSurface;
@@ -268,7 +268,7 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     QPointer<MarkdownEditorScreenState> self(this);
     tracelog::mark("document-installed");
     if (history == HistoryMode::Push)
-        m_session->history().capture(editorText(), m_session->savedBaseline(), previewScrollOffset());
+        m_session->history().capture(m_sourcePane->text(), m_session->savedBaseline(), previewScrollOffset());
     // The editor keeps line feeds only; a baseline in the file's own line breaks
     // would make an untouched CR LF document look edited.
     const QString normalized = textops::normalizeLineBreaks(text);
@@ -306,7 +306,7 @@ void MarkdownEditorScreenState::toggleMode()
     if (m_isPreviewMode) {
         // The preview shows the latest text at once, not after the pause.
         m_sourcePane->cancelPreviewCopy();
-        const QString text = editorText();
+        const QString text = m_sourcePane->text();
         // The preview keeps a copy of its own; an unchanged text needs none (a copy
         // of a 10 MB document is 20 MB more at the moment memory peaks).
         if (text != m_markdownText)
@@ -433,10 +433,10 @@ bool MarkdownEditorScreenState::runCommand(Command command)
         toggleMode();
         break;
     case Command::CapsLock:
-        setCapsLock(!capsLock());
+        m_sourcePane->setCapsLock(!m_sourcePane->capsLock());
         break;
     case Command::InsertMode:
-        setInsertMode(!insertMode());
+        m_sourcePane->setInsertMode(!m_sourcePane->insertMode());
         break;
     case Command::LineUp:
     case Command::LineDown:
@@ -627,7 +627,7 @@ void MarkdownEditorScreenState::openMarkdownCheatsheet()
 
 std::optional<double> MarkdownEditorScreenState::previewScrollOffset()
 {
-    if (QScrollBar *bar = previewScrollBar())
+    if (QScrollBar *bar = m_previewPane->scrollBar())
         return bar->value();
     return std::nullopt;
 }
@@ -675,79 +675,9 @@ void MarkdownEditorScreenState::resizeEvent(QResizeEvent *event)
 
 // ---- Forwards to the parts
 
-CodeEditor *MarkdownEditorScreenState::codeEditor() const
-{
-    return m_sourcePane->editor();
-}
-
-QPlainTextEdit *MarkdownEditorScreenState::editorWidget() const
-{
-    return m_sourcePane->editor();
-}
-
-PreviewView *MarkdownEditorScreenState::previewView() const
-{
-    return m_previewPane->view();
-}
-
-QScrollBar *MarkdownEditorScreenState::previewScrollBar() const
-{
-    return m_previewPane->scrollBar();
-}
-
-QString MarkdownEditorScreenState::editorText() const
+QString MarkdownEditorScreenState::documentText()
 {
     return m_sourcePane->text();
-}
-
-CursorPosition MarkdownEditorScreenState::cursorPosition() const
-{
-    return m_sourcePane->cursorPosition();
-}
-
-DocumentStats MarkdownEditorScreenState::documentStats() const
-{
-    return m_sourcePane->documentStats();
-}
-
-bool MarkdownEditorScreenState::insertMode() const
-{
-    return m_sourcePane->insertMode();
-}
-
-void MarkdownEditorScreenState::setInsertMode(bool insertMode)
-{
-    m_sourcePane->setInsertMode(insertMode);
-}
-
-bool MarkdownEditorScreenState::capsLock() const
-{
-    return m_sourcePane->capsLock();
-}
-
-void MarkdownEditorScreenState::setCapsLock(bool capsLock)
-{
-    m_sourcePane->setCapsLock(capsLock);
-}
-
-bool MarkdownEditorScreenState::isSaving() const
-{
-    return m_session->isSaving();
-}
-
-QString MarkdownEditorScreenState::saveMessage() const
-{
-    return m_session->saveMessage();
-}
-
-bool MarkdownEditorScreenState::canGoBack() const
-{
-    return m_session->history().canGoBack();
-}
-
-bool MarkdownEditorScreenState::canGoForward() const
-{
-    return m_session->history().canGoForward();
 }
 
 QCoro::Task<> MarkdownEditorScreenState::openFile()

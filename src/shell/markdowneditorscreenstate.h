@@ -83,18 +83,11 @@ public:
 
     // The parts.
     DocumentSession *session() const { return m_session; }
-    DocumentFlows *flows() const { return m_flows; }
     SourcePane *sourcePane() const { return m_sourcePane; }
     PreviewPane *previewPane() const { return m_previewPane; }
     WindowSizeMemory *windowSizeMemory() const { return m_windowSizeMemory; }
     ToolbarWidget *toolbar() const { return m_toolbar; }
     StatusBarWidget *statusBar() const { return m_statusBar; }
-    SaveIndicator *saveIndicator() const { return m_saveIndicator; }
-    CodeEditor *codeEditor() const;
-    QPlainTextEdit *editorWidget() const;
-    PreviewView *previewView() const;
-    // The preview's vertical scroll bar; nullptr outside view mode.
-    QScrollBar *previewScrollBar() const;
 
     // Installs a document: the editor's and the preview's text, the file, the saved
     // baseline, the history, the title and the change monitor.
@@ -106,21 +99,6 @@ public:
     void restoreFocus() override;
     // Runs a command as a tool bar button does; answers whether it did anything.
     bool runCommand(Command command);
-
-    // The editor's whole text, lines joined by line feeds.
-    QString editorText() const;
-    // Observable values of the status bar (the source pane's).
-    CursorPosition cursorPosition() const;
-    DocumentStats documentStats() const;
-    bool insertMode() const;
-    void setInsertMode(bool insertMode);
-    bool capsLock() const;
-    void setCapsLock(bool capsLock);
-    // The save indicator's values and the history (the session's).
-    bool isSaving() const;
-    QString saveMessage() const;
-    bool canGoBack() const;
-    bool canGoForward() const;
 
     // The commands of the document flows.
     QCoro::Task<> openFile();
@@ -186,7 +164,7 @@ private:
     QWidget *screenWidget() override { return this; }
     ColorScheme colorScheme() const override { return m_scheme; }
     bool isShown() const override { return isVisible(); }
-    QString documentText() override { return editorText(); }
+    QString documentText() override;
     std::optional<double> previewScrollOffset() override;
     QWidget *modeFocusWidget() override;
     QWidget *restoreFocusWidget() override;

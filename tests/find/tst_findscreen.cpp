@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/codeeditor.h"
+#include "editor/sourcepane.h"
 #include "find/codefindpanelview.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "shell/toolbarwidget.h"
@@ -29,7 +30,7 @@ class TstFindScreen : public QObject
     QPointer<MarkdownEditorScreenState> m_screen;
 
     QWindow *win() const { return m_window->windowHandle(); }
-    CodeEditor *editor() const { return m_screen->codeEditor(); }
+    CodeEditor *editor() const { return m_screen->sourcePane()->editor(); }
     CodeFindPanelView *panel() const { return m_screen->findChild<CodeFindPanelView *>(); }
     bool panelShown() const { return panel() && panel()->isVisible(); }
     QPushButton *button(const char *name) const
@@ -145,13 +146,13 @@ private slots:
             QTest::keyClick(m_window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
             QCoreApplication::processEvents();
         }
-        QCOMPARE(m_screen->editorText(), u"alpha beta alpha"_s);
+        QCOMPARE(m_screen->sourcePane()->text(), u"alpha beta alpha"_s);
         // In the replace field it replaces the match, and only that.
         panel()->replaceField()->setFocus();
         QTest::keyClicks(panel()->replaceField(), u"X"_s);
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
         QCoreApplication::processEvents();
-        const QString text = m_screen->editorText();
+        const QString text = m_screen->sourcePane()->text();
         QVERIFY2(!text.contains(u'\n') && text.count(u"alpha"_s) == 1 && text.count(u'X') == 1,
                  qPrintable(text));
     }
@@ -173,7 +174,7 @@ private slots:
         // Its stale matches are found again before use, in the new text: none.
         button("nextButton")->click();
         QCOMPARE(first->statusText(), u"No matches found"_s);
-        QCOMPARE(m_screen->editorText(), u"three"_s);
+        QCOMPARE(m_screen->sourcePane()->text(), u"three"_s);
     }
 
     void closeGivesTheEditorTheFocusAndReopeningStartsFresh()
@@ -191,7 +192,7 @@ private slots:
         QVERIFY(panel()->findField()->text().isEmpty());
         QVERIFY(panel()->replaceField()->text().isEmpty());
         QCOMPARE(panel()->statusText(), u"No matches found"_s);
-        QCOMPARE(m_screen->editorText(), u"cat"_s);
+        QCOMPARE(m_screen->sourcePane()->text(), u"cat"_s);
     }
 
     // Escape in the panel closes it and the keyboard goes back to the editor,
@@ -221,7 +222,7 @@ private slots:
         // The keys are the editor's again, the first match still selected; the
         // Escape typed nothing.
         QTest::keyClick(win(), Qt::Key_X);
-        QCOMPARE(m_screen->editorText(), u"x and cat"_s);
+        QCOMPARE(m_screen->sourcePane()->text(), u"x and cat"_s);
     }
 
     void modeSwitchClosesThePanel()
@@ -246,11 +247,11 @@ private slots:
         search(u"a"_s);
         panel()->replaceField()->setText(u"word"_s);
         button("replaceAllButton")->click();
-        QCOMPARE(m_screen->editorText(), u"word word word"_s);
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{3, 14}));
+        QCOMPARE(m_screen->sourcePane()->text(), u"word word word"_s);
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(), (DocumentStats{3, 14}));
         editor()->undo();
-        QCOMPARE(m_screen->editorText(), u"a a a"_s);
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{3, 5}));
+        QCOMPARE(m_screen->sourcePane()->text(), u"a a a"_s);
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(), (DocumentStats{3, 5}));
     }
 
     // Replace All hands its new text to the change tracking instead of having it
@@ -279,8 +280,9 @@ private slots:
         button("replaceAllButton")->click();
         const QString replaced = editor()->toPlainText();
         QCOMPARE(replaced, QString(text).replace(u"alpha"_s, replacement, Qt::CaseInsensitive));
-        QCOMPARE(m_screen->editorText(), replaced);
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{words(replaced), replaced.size()}));
+        QCOMPARE(m_screen->sourcePane()->text(), replaced);
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(),
+                     (DocumentStats{words(replaced), replaced.size()}));
 
         // Typing afterwards is tracked from the new text on.
         QTextCursor caret = editor()->textCursor();
@@ -288,15 +290,15 @@ private slots:
         editor()->setTextCursor(caret);
         editor()->setFocus();
         QTest::keyClicks(editor(), u"Z "_s);
-        QCOMPARE(m_screen->editorText(), editor()->toPlainText());
-        QTRY_COMPARE(m_screen->documentStats(),
+        QCOMPARE(m_screen->sourcePane()->text(), editor()->toPlainText());
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(),
                      (DocumentStats{words(editor()->toPlainText()), editor()->toPlainText().size()}));
 
         editor()->undo();
         editor()->undo();
         QCOMPARE(editor()->toPlainText(), text);
-        QCOMPARE(m_screen->editorText(), text);
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{words(text), text.size()}));
+        QCOMPARE(m_screen->sourcePane()->text(), text);
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(), (DocumentStats{words(text), text.size()}));
     }
 
     // A long line is held in the editor in pieces. Replace and Replace All reach the
@@ -316,17 +318,17 @@ private slots:
         button("replaceButton")->click();
         QString expected = text;
         expected.replace(text.indexOf(u" w"_s), 2, u" Wide"_s);
-        QCOMPARE(m_screen->editorText(), expected);
+        QCOMPARE(m_screen->sourcePane()->text(), expected);
         button("replaceAllButton")->click();
         expected.replace(u" w"_s, u" Wide"_s, Qt::CaseInsensitive);
-        QCOMPARE(m_screen->editorText(), expected);
+        QCOMPARE(m_screen->sourcePane()->text(), expected);
         QCOMPARE(editor()->textBetween(0, editor()->document()->characterCount() - 1), expected);
         QCOMPARE(editor()->softBreaks().count(), pieces);
-        QTRY_COMPARE(m_screen->documentStats().characters, expected.size());
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats().characters, expected.size());
 
         editor()->undo();
         editor()->undo();
-        QCOMPARE(m_screen->editorText(), text);
+        QCOMPARE(m_screen->sourcePane()->text(), text);
         QCOMPARE(editor()->softBreaks().count(), pieces);
     }
 
@@ -336,13 +338,13 @@ private slots:
     {
         setText(u"xay"_s);
         enterEditMode();
-        m_screen->setInsertMode(false);
+        m_screen->sourcePane()->setInsertMode(false);
         openPanel();
         search(u"a"_s);
         panel()->replaceField()->setText(u"ab"_s);
         button("replaceAllButton")->click();
         QCOMPARE(editor()->toPlainText(), u"xaby"_s);
-        QCOMPARE(m_screen->editorText(), u"xaby"_s);
+        QCOMPARE(m_screen->sourcePane()->text(), u"xaby"_s);
     }
 
     // The same for Replace of the current match.
@@ -350,16 +352,16 @@ private slots:
     {
         setText(u"xay"_s);
         enterEditMode();
-        m_screen->setInsertMode(false);
+        m_screen->sourcePane()->setInsertMode(false);
         openPanel();
         search(u"a"_s);
         panel()->replaceField()->setText(u"ab"_s);
         button("replaceButton")->click();
         QCOMPARE(editor()->toPlainText(), u"xaby"_s);
-        QCOMPARE(m_screen->editorText(), u"xaby"_s);
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{1, 4}));
+        QCOMPARE(m_screen->sourcePane()->text(), u"xaby"_s);
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(), (DocumentStats{1, 4}));
         editor()->undo();
-        QCOMPARE(m_screen->editorText(), u"xay"_s);
+        QCOMPARE(m_screen->sourcePane()->text(), u"xay"_s);
     }
 };
 

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "documents/documentsession.h"
+#include "editor/codeeditor.h"
+#include "editor/sourcepane.h"
+#include "preview/previewpane.h"
 #include "shell/markdowneditorscreenstate.h"
 #include "support/dialogprobe.h"
 #include "support/testplatform.h"
@@ -60,15 +63,15 @@ class TestDocumentFlows : public QObject
     // Types into the editor as the user would, leaving the document unsaved.
     void edit(const QString &appended)
     {
-        QPlainTextEdit *editor = m_screen->editorWidget();
+        QPlainTextEdit *editor = m_screen->sourcePane()->editor();
         QVERIFY(editor);
         QTextCursor cursor(editor->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(appended);
-        QTRY_VERIFY(m_screen->editorText().endsWith(appended));
+        QTRY_VERIFY(m_screen->sourcePane()->text().endsWith(appended));
     }
 
-    bool hasEditor() const { return m_screen->editorWidget() != nullptr; }
+    bool hasEditor() const { return m_screen->sourcePane()->editor() != nullptr; }
 
 private slots:
     void init()
@@ -130,8 +133,8 @@ private slots:
         QTRY_VERIFY(cancelled->has_value());
         QCOMPARE(**cancelled, false);
         QCOMPARE(m_platform->saveSuggestions, QStringList{QStringLiteral("document.md")});
-        QCOMPARE(m_screen->saveMessage(), QString());
-        QVERIFY(!m_screen->isSaving());
+        QCOMPARE(m_screen->session()->saveMessage(), QString());
+        QVERIFY(!m_screen->session()->isSaving());
         QCOMPARE(messages, (QList<QString>{QStringLiteral("Saving..."), QString()}));
 
         // Chosen: the editor's text on disk, byte for byte; "Saved" for 2 seconds.
@@ -141,12 +144,12 @@ private slots:
         auto saved = start(m_screen->saveAsFileAsync());
         QTRY_VERIFY(saved->has_value());
         QCOMPARE(**saved, true);
-        QCOMPARE(readBytes(target), m_screen->editorText().toUtf8());
+        QCOMPARE(readBytes(target), m_screen->sourcePane()->text().toUtf8());
         QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(target));
-        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
+        QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Saved"));
         QTest::qWait(1500);
-        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_screen->saveMessage(), QString(), 1500);
+        QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->session()->saveMessage(), QString(), 1500);
         QCOMPARE(messages, (QList<QString>{QStringLiteral("Saving..."), QStringLiteral("Saved"), QString()}));
         if (hasEditor()) {
             QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + target);
@@ -158,7 +161,7 @@ private slots:
         auto again = start(m_screen->saveFileAsync());
         QTRY_VERIFY(*again);
         QCOMPARE(m_platform->saveSuggestions.size(), 2);
-        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Saved"));
+        QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Saved"));
     }
 
     void failedSaveShowsTheErrorAndKeepsTheFile()
@@ -167,8 +170,8 @@ private slots:
         m_screen->session()->fileService().currentFile = target; // its folder does not exist
         auto done = start(m_screen->saveFileAsync());
         QTRY_VERIFY(*done);
-        QCOMPARE(m_screen->saveMessage(), QStringLiteral("Save failed"));
-        QVERIFY(!m_screen->isSaving());
+        QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Save failed"));
+        QVERIFY(!m_screen->session()->isSaving());
         ModalDialog *error = theDialog();
         QCOMPARE(titleOf(error), QStringLiteral("Error"));
         QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
@@ -213,7 +216,7 @@ private slots:
         QTRY_VERIFY(*done);
         QVERIFY(click(theDialog(), QStringLiteral("OK")));
         QTRY_VERIFY(openDialogs().isEmpty());
-        QCOMPARE(m_screen->editorText(), QString());
+        QCOMPARE(m_screen->sourcePane()->text(), QString());
         QVERIFY(!m_screen->isPreviewMode());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
         QCOMPARE(m_screen->session()->fileService().currentFile, std::nullopt);
@@ -408,20 +411,20 @@ private slots:
         install(QStringLiteral("alpha\n"), a, HistoryMode::Reset);
         edit(QStringLiteral("A"));
         install(QStringLiteral("beta\n"), b, HistoryMode::Push);
-        QVERIFY(m_screen->canGoBack());
-        QVERIFY(!m_screen->canGoForward());
+        QVERIFY(m_screen->session()->history().canGoBack());
+        QVERIFY(!m_screen->session()->history().canGoForward());
 
         auto back = start(m_screen->navigateHistory(-1));
         QTRY_VERIFY(*back);
-        QCOMPARE(m_screen->editorText(), QStringLiteral("alpha\nA"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("alpha\nA"));
         QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(a));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + a);
         QVERIFY(m_screen->isPreviewMode());
-        QVERIFY(m_screen->canGoForward());
+        QVERIFY(m_screen->session()->history().canGoForward());
 
         auto forward = start(m_screen->navigateHistory(+1));
         QTRY_VERIFY(*forward);
-        QCOMPARE(m_screen->editorText(), QStringLiteral("beta\n"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("beta\n"));
         QVERIFY(m_screen->isPreviewMode());
 
         // The edited document left behind still counts when leaving.
@@ -433,7 +436,7 @@ private slots:
 
     void backRestoresThePreviewScrollOffset()
     {
-        if (!hasEditor() || !m_screen->previewScrollBar())
+        if (!hasEditor() || !m_screen->previewPane()->scrollBar())
             QSKIP("needs the source editor and the preview");
         QString longText;
         for (int i = 0; i < 300; ++i)
@@ -441,15 +444,15 @@ private slots:
         const QString a = path(QStringLiteral("long.md"));
         writeBytes(a, longText.toUtf8());
         install(longText, a, HistoryMode::Reset);
-        QScrollBar *bar = m_screen->previewScrollBar();
+        QScrollBar *bar = m_screen->previewPane()->scrollBar();
         QTRY_VERIFY(bar->maximum() > 1000);
         bar->setValue(700);
 
         install(QStringLiteral("short\n"), std::nullopt, HistoryMode::Push);
-        QTRY_COMPARE(m_screen->previewScrollBar()->maximum(), 0);
+        QTRY_COMPARE(m_screen->previewPane()->scrollBar()->maximum(), 0);
         auto back = start(m_screen->navigateHistory(-1));
         QTRY_VERIFY(*back);
-        QTRY_COMPARE(m_screen->previewScrollBar()->value(), 700);
+        QTRY_COMPARE(m_screen->previewPane()->scrollBar()->value(), 700);
 
         // In edit mode no offset is restored, and the mode stays.
         auto forward = start(m_screen->navigateHistory(+1));
@@ -485,7 +488,7 @@ private slots:
         QTest::qWait(2300);
         QCOMPARE(openDialogs().size(), 1);
         QVERIFY(click(theDialog(), QStringLiteral("Reload")));
-        QTRY_COMPARE(m_screen->editorText(), QStringLiteral("changed again by another program\n"));
+        QTRY_COMPARE(m_screen->sourcePane()->text(), QStringLiteral("changed again by another program\n"));
         // The accepted version is not reported again.
         QTest::qWait(2300);
         QVERIFY(openDialogs().isEmpty());

@@ -67,7 +67,7 @@ private slots:
         m_screen->start();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTRY_VERIFY(!m_screen->previewView()->document()->isEmpty());
+        QTRY_VERIFY(!m_screen->previewPane()->view()->document()->isEmpty());
     }
 
     void cleanup()
@@ -78,10 +78,10 @@ private slots:
 
     void rendersTheDocument()
     {
-        const QString text = m_screen->previewView()->document()->toPlainText();
+        const QString text = m_screen->previewPane()->view()->document()->toPlainText();
         QVERIFY(text.contains(u"Welcome to Quillory"_qs));
         QVERIFY(!text.contains(u"#"_qs));
-        QVERIFY(m_screen->previewScrollBar());
+        QVERIFY(m_screen->previewPane()->scrollBar());
     }
 
     // The fields are named by labels beside them, which stay while the user types.
@@ -172,7 +172,7 @@ private slots:
             text += u"A paragraph of words, number %1, that goes on for a while.\n\n"_qs.arg(i);
         text += u"The needle at the end.\n"_qs;
         m_screen->updateState(text, std::nullopt, false);
-        PreviewView *view = m_screen->previewView();
+        PreviewView *view = m_screen->previewPane()->view();
         QTRY_VERIFY_WITH_TIMEOUT(view->document()->toPlainText().contains(u"needle"_qs), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(view->laidOutTo() > 0, 30000);
         QVERIFY(view->laidOutTo() < view->document()->characterCount() / 2);
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(m_screen->previewPane()->matchCount(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_screen->previewPane()->highlightRects().size(), 1, 60000);
         const QRectF rect = m_screen->previewPane()->highlightRects().first();
-        QScrollBar *bar = m_screen->previewScrollBar();
+        QScrollBar *bar = m_screen->previewPane()->scrollBar();
         QVERIFY(rect.top() >= bar->value());
         QVERIFY(rect.bottom() <= bar->value() + view->viewport()->height());
     }
@@ -225,7 +225,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(int, blocks);
         m_screen->updateState(markdown, std::nullopt, false);
-        PreviewView *view = m_screen->previewView();
+        PreviewView *view = m_screen->previewPane()->view();
         QTRY_VERIFY(view->document()->toPlainText().contains(u"After 59."_qs));
         if (blocks > 1) {
             // The phrase does span two blocks.
@@ -242,7 +242,7 @@ private slots:
         const QRectF line = rects.first();
         QVERIFY(line.width() > 10 && line.height() < 40);
         // On screen, its line at 0.3 of the view.
-        QScrollBar *bar = m_screen->previewScrollBar();
+        QScrollBar *bar = m_screen->previewPane()->scrollBar();
         const qreal height = view->viewport()->height();
         const qreal at = line.top() - bar->value();
         QVERIFY2(at >= 0 && line.bottom() - bar->value() <= height,
@@ -254,18 +254,19 @@ private slots:
     void keysInTheFindFieldStayThere()
     {
         m_screen->updateState(u"para\n\n"_qs.repeated(300), std::nullopt, false);
-        QTRY_VERIFY(m_screen->previewScrollBar() && m_screen->previewScrollBar()->maximum() > 100);
+        QTRY_VERIFY(m_screen->previewPane()->scrollBar() &&
+                    m_screen->previewPane()->scrollBar()->maximum() > 100);
         m_screen->showPreviewFind();
         QTRY_COMPARE(QApplication::focusWidget(), panel()->searchField());
-        const int before = m_screen->previewScrollBar()->value();
+        const int before = m_screen->previewPane()->scrollBar()->value();
         for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Down})
             QTest::keyClick(m_window->windowHandle(), key);
         QCoreApplication::processEvents();
-        QCOMPARE(m_screen->previewScrollBar()->value(), before);
+        QCOMPARE(m_screen->previewPane()->scrollBar()->value(), before);
         // Without the field the same keys scroll.
         m_screen->setFocus();
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
-        QVERIFY(m_screen->previewScrollBar()->value() > before);
+        QVERIFY(m_screen->previewPane()->scrollBar()->value() > before);
     }
 
     // Escape in the view's find field closes the panel and the keys scroll the
@@ -273,16 +274,17 @@ private slots:
     void escapeClosesTheFindPanelAndGivesTheViewTheKeyboard()
     {
         m_screen->updateState(u"para\n\n"_qs.repeated(300), std::nullopt, false);
-        QTRY_VERIFY(m_screen->previewScrollBar() && m_screen->previewScrollBar()->maximum() > 100);
+        QTRY_VERIFY(m_screen->previewPane()->scrollBar() &&
+                    m_screen->previewPane()->scrollBar()->maximum() > 100);
         m_screen->showPreviewFind();
         QTRY_COMPARE(QApplication::focusWidget(), panel()->searchField());
         QTest::keyClicks(panel()->searchField(), u"para"_qs);
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!panel()->isVisible());
         QTRY_VERIFY(m_screen->hasFocus());
-        const int before = m_screen->previewScrollBar()->value();
+        const int before = m_screen->previewPane()->scrollBar()->value();
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
-        QVERIFY(m_screen->previewScrollBar()->value() > before);
+        QVERIFY(m_screen->previewPane()->scrollBar()->value() > before);
     }
 
     // Edit mode and back leaves the reader where they were, whether or not part of
@@ -298,13 +300,14 @@ private slots:
     {
         QFETCH(bool, selectFirst);
         m_screen->updateState(u"A paragraph of words.\n\n"_qs.repeated(400), std::nullopt, false);
-        PreviewView *view = m_screen->previewView();
-        QTRY_VERIFY(m_screen->previewScrollBar() && m_screen->previewScrollBar()->maximum() > 2000);
+        PreviewView *view = m_screen->previewPane()->view();
+        QTRY_VERIFY(m_screen->previewPane()->scrollBar() &&
+                    m_screen->previewPane()->scrollBar()->maximum() > 2000);
         if (selectFirst) {
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(30, 15));
             QTRY_VERIFY(m_screen->previewPane()->hasSelection());
         }
-        QScrollBar *bar = m_screen->previewScrollBar();
+        QScrollBar *bar = m_screen->previewPane()->scrollBar();
         bar->setValue(bar->maximum() / 2);
         const int place = bar->value();
         QVERIFY(place > 1000);
@@ -323,7 +326,7 @@ private slots:
         QSignalSpy has(m_screen->previewPane(), &PreviewPane::hasSelectionChanged);
         QVERIFY(!m_screen->previewPane()->copySelection());
 
-        PreviewView *view = m_screen->previewView();
+        PreviewView *view = m_screen->previewPane()->view();
         // Right click without a selection: only "Select all".
         QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(20, 20));
         emit view->contextMenuWanted(view->mapToGlobal(QPoint(20, 20)));
@@ -388,13 +391,15 @@ private slots:
                             .arg(path.right(4))
                             .toUtf8());
         }
-        auto waitBuilt = [this] { QTRY_VERIFY_WITH_TIMEOUT(!m_screen->previewView()->isBuilding(), 20000); };
+        auto waitBuilt = [this] {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_screen->previewPane()->view()->isBuilding(), 20000);
+        };
         QFile text(a);
         QVERIFY(text.open(QIODevice::ReadOnly));
         QCoro::waitFor(
             m_screen->updateState(QString::fromUtf8(text.readAll()), a, false, HistoryMode::Reset));
         waitBuilt();
-        QScrollBar *bar = m_screen->previewScrollBar();
+        QScrollBar *bar = m_screen->previewPane()->scrollBar();
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 20000, 20000);
         bar->setValue(15000);
         QTest::qWait(50);
@@ -403,18 +408,18 @@ private slots:
         QTRY_VERIFY(m_window->windowTitle().endsWith(u"b.md"_qs));
         waitBuilt();
         QTest::qWait(300);
-        QCOMPARE(m_screen->previewScrollBar()->value(), 0);
+        QCOMPARE(m_screen->previewPane()->scrollBar()->value(), 0);
 
         QCoro::waitFor(m_screen->navigateHistory(-1));
         waitBuilt();
-        QTRY_COMPARE_WITH_TIMEOUT(m_screen->previewScrollBar()->value(), 15000, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->previewPane()->scrollBar()->value(), 15000, 5000);
         QTest::qWait(300);
-        QCOMPARE(m_screen->previewScrollBar()->value(), 15000);
+        QCOMPARE(m_screen->previewPane()->scrollBar()->value(), 15000);
 
         QCoro::waitFor(m_screen->navigateHistory(+1));
         waitBuilt();
         QTest::qWait(300);
-        QCOMPARE(m_screen->previewScrollBar()->value(), 0);
+        QCOMPARE(m_screen->previewPane()->scrollBar()->value(), 0);
     }
 
     void externalLinksGoToTheSystem()
@@ -450,7 +455,7 @@ private slots:
         file.write("# My notes\n");
         file.close();
         m_screen->updateState(u"[notes](<my notes.md>) and [run](javascript:alert(1))"_qs, doc, false);
-        QTRY_VERIFY(m_screen->previewView()->document()->toPlainText().contains(u"notes"_qs));
+        QTRY_VERIFY(m_screen->previewPane()->view()->document()->toPlainText().contains(u"notes"_qs));
 
         m_screen->openPreviewLink(u"javascript:alert(1)"_qs);
         QTRY_VERIFY(test::theDialog());
@@ -462,7 +467,7 @@ private slots:
         m_screen->openPreviewLink(u"my notes.md"_qs);
         QTRY_COMPARE(m_screen->session()->currentFile(), std::optional<QString>(notes));
         QVERIFY(!test::theDialog());
-        QTRY_VERIFY(m_screen->previewView()->document()->toPlainText().contains(u"My notes"_qs));
+        QTRY_VERIFY(m_screen->previewPane()->view()->document()->toPlainText().contains(u"My notes"_qs));
     }
 
     // Find sees what is shown: the text of a folded "details" is not found until it
@@ -474,7 +479,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             text += u"\nFiller paragraph.\n"_qs;
         m_screen->updateState(text, std::nullopt, false);
-        PreviewView *view = m_screen->previewView();
+        PreviewView *view = m_screen->previewPane()->view();
         QTRY_VERIFY(view->document()->toPlainText().contains(u"needle"_qs));
         QCOMPARE(view->foldCount(), 1);
         m_screen->showPreviewFind();
@@ -502,7 +507,7 @@ private slots:
         view->setFolded(0, true);
         m_screen->openPreviewLink(u"#inside"_qs);
         QTRY_VERIFY(!view->isFolded(0));
-        QVERIFY(m_screen->previewScrollBar()->value() > 0);
+        QVERIFY(m_screen->previewPane()->scrollBar()->value() > 0);
     }
 
     // A footnote reference leads to its footnote and the footnote's "↩" leads back,
@@ -525,9 +530,9 @@ private slots:
             text += u"Filler paragraph after.\n\n"_qs;
         text += u"[^k]: The note.\n"_qs;
         m_screen->updateState(text, std::nullopt, false);
-        PreviewView *view = m_screen->previewView();
+        PreviewView *view = m_screen->previewPane()->view();
         QTRY_VERIFY(view->document()->toPlainText().contains(u"The note."_qs));
-        QScrollBar *bar = m_screen->previewScrollBar();
+        QScrollBar *bar = m_screen->previewPane()->scrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         const auto shown = [view, bar](const QString &start) {
             QTextBlock block = view->document()->begin();
@@ -551,7 +556,7 @@ private slots:
     {
         m_screen->openPreviewLink(u"#welcome-to-quillory"_qs);
         m_screen->openPreviewLink(u"#no-such-heading"_qs);
-        QCOMPARE(m_screen->previewScrollBar()->value(), 0);
+        QCOMPARE(m_screen->previewPane()->scrollBar()->value(), 0);
         QVERIFY(m_platform->openedUrls.isEmpty());
     }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/codeeditor.h"
 #include "editor/sourcepane.h"
+#include "preview/previewpane.h"
 #include "preview/previewview.h"
 #include "shell/keyboardhook.h"
 #include "shell/markdowneditorscreenstate.h"
@@ -54,7 +55,7 @@ class TstEditorScreen : public QObject
     QWindow *win() const { return m_window->windowHandle(); }
     // Where chord() sends its keys: the main window unless a test says otherwise.
     QWindow *m_chordTarget = nullptr;
-    CodeEditor *editor() const { return m_screen->codeEditor(); }
+    CodeEditor *editor() const { return m_screen->sourcePane()->editor(); }
 
     // Presses with the modifier keys really held, as a person does.
     void chord(Qt::Key key, bool ctrl = false, bool shift = false)
@@ -133,10 +134,11 @@ private slots:
     void startsWithTheWelcomeDocumentInViewMode()
     {
         const QString welcome = QString::fromUtf8(MarkdownEditorScreenState::kWelcomeText);
-        QCOMPARE(m_screen->editorText(), welcome);
+        QCOMPARE(m_screen->sourcePane()->text(), welcome);
         QVERIFY(m_screen->isPreviewMode());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
-        QCOMPARE(m_screen->documentStats(), (DocumentStats{textops::countWords(welcome), welcome.size()}));
+        QCOMPARE(m_screen->sourcePane()->documentStats(),
+                 (DocumentStats{textops::countWords(welcome), welcome.size()}));
         QVERIFY(!m_screen->statusBar()->isVisible());
         ToolbarWidget *bar = m_screen->toolbar();
         QVERIFY(!bar->button(QStringLiteral("back"))->isEnabled());
@@ -171,12 +173,12 @@ private slots:
         QSignalSpy preview(m_screen.data(), &MarkdownEditorScreenState::markdownTextChanged);
         for (const char c : {'x', 'y'})
             QTest::keyClick(win(), c);
-        QVERIFY(m_screen->editorText().startsWith(QStringLiteral("xy# Welcome")));
+        QVERIFY(m_screen->sourcePane()->text().startsWith(QStringLiteral("xy# Welcome")));
         QCOMPARE(preview.count(), 0); // the preview waits for the pause
         chord(Qt::Key_E, true);
         QVERIFY(m_screen->isPreviewMode());
         QCOMPARE(preview.count(), 1);
-        QCOMPARE(preview.last().at(0).toString(), m_screen->editorText());
+        QCOMPARE(preview.last().at(0).toString(), m_screen->sourcePane()->text());
         QTRY_VERIFY(m_screen->hasFocus());
     }
 
@@ -225,12 +227,12 @@ private slots:
         QSignalSpy insertSpy(m_screen->sourcePane(), &SourcePane::insertModeChanged);
         chord(Qt::Key_Insert);
         QCOMPARE(insertSpy.count(), 1);
-        QVERIFY(!m_screen->insertMode());
+        QVERIFY(!m_screen->sourcePane()->insertMode());
         QCOMPARE(m_screen->statusBar()->insertText(), QStringLiteral("INS: Off"));
         QTest::keyClick(win(), key);
-        QCOMPARE(m_screen->editorText(), expected);
+        QCOMPARE(m_screen->sourcePane()->text(), expected);
         QCOMPARE(editor()->textCursor().position(), expectedCaret);
-        QCOMPARE(m_screen->documentStats().characters, qint64(expected.size()));
+        QCOMPARE(m_screen->sourcePane()->documentStats().characters, qint64(expected.size()));
     }
 
     void insertModeNeverCorrects()
@@ -239,7 +241,7 @@ private slots:
         setText(QStringLiteral("abc"));
         placeCaret(1);
         QTest::keyClick(win(), Qt::Key_X);
-        QCOMPARE(m_screen->editorText(), QStringLiteral("axbc"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("axbc"));
     }
 
     void countsAndCaretFollowEveryKindOfEdit()
@@ -259,20 +261,21 @@ private slots:
             } else if (r == 2) {
                 editor()->paste();
             } else if (r == 3) {
-                const int len = int(m_screen->editorText().size());
+                const int len = int(m_screen->sourcePane()->text().size());
                 placeCaret(int(random.bounded(len + 1)), int(random.bounded(len + 1)));
             } else {
                 QTest::keyClick(win(), keys.at(int(random.bounded(int(keys.size())))));
             }
             QString live = editor()->document()->toRawText();
             live.replace(QChar::ParagraphSeparator, u'\n');
-            QCOMPARE(m_screen->editorText(), live);
-            QCOMPARE(m_screen->documentStats(), (DocumentStats{textops::countWords(live), live.size()}));
+            QCOMPARE(m_screen->sourcePane()->text(), live);
+            QCOMPARE(m_screen->sourcePane()->documentStats(),
+                     (DocumentStats{textops::countWords(live), live.size()}));
             const QTextCursor c = editor()->textCursor();
             const QTextBlock block = c.document()->findBlock(c.anchor());
             const textops::Caret caret =
                 textops::caretFor(live, {block.blockNumber(), c.anchor() - block.position()});
-            QCOMPARE(m_screen->cursorPosition(), (CursorPosition{caret.line, caret.column}));
+            QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{caret.line, caret.column}));
         }
     }
 
@@ -284,10 +287,11 @@ private slots:
             text += QStringLiteral("word%1 and\u00A0more,words\n").arg(i);
         installWithoutATurn(text);
         // The first piece is counted at once, the rest on later turns.
-        QVERIFY(m_screen->documentStats().words < textops::countWords(text));
-        QCOMPARE(m_screen->documentStats().characters, qint64(text.size()));
+        QVERIFY(m_screen->sourcePane()->documentStats().words < textops::countWords(text));
+        QCOMPARE(m_screen->sourcePane()->documentStats().characters, qint64(text.size()));
         // Without any edit, the count is completed and shown.
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{textops::countWords(text), text.size()}));
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(),
+                     (DocumentStats{textops::countWords(text), text.size()}));
         QCOMPARE(m_screen->statusBar()->countsText(),
                  QStringLiteral("Words: %1, Chars: %2").arg(textops::countWords(text)).arg(text.size()));
     }
@@ -299,7 +303,7 @@ private slots:
         for (int i = 0; i < 40000; ++i)
             text += QStringLiteral("w%1 x\ty\u3000z\n").arg(i);
         installWithoutATurn(text);
-        QVERIFY(m_screen->documentStats().words < textops::countWords(text));
+        QVERIFY(m_screen->sourcePane()->documentStats().words < textops::countWords(text));
         // Edits before, inside and after the part counted so far: first all in
         // one turn, then with turns of the event loop in between.
         QRandomGenerator random(3);
@@ -308,7 +312,7 @@ private slots:
         // (The first piece counted ends near 64 Ki units.)
         const QList<int> near{0, 100, 65530, 65536, 65540, int(text.size())};
         for (int i = 0; i < 40; ++i) {
-            const int len = int(m_screen->editorText().size());
+            const int len = int(m_screen->sourcePane()->text().size());
             placeCaret(
                 std::min(len, i % 2 ? near.at(int(random.bounded(int(near.size())))) - int(random.bounded(3))
                                     : int(random.bounded(len + 1))));
@@ -318,8 +322,9 @@ private slots:
         }
         QString live = editor()->document()->toRawText();
         live.replace(QChar::ParagraphSeparator, u'\n');
-        QCOMPARE(m_screen->editorText(), live);
-        QTRY_COMPARE(m_screen->documentStats(), (DocumentStats{textops::countWords(live), live.size()}));
+        QCOMPARE(m_screen->sourcePane()->text(), live);
+        QTRY_COMPARE(m_screen->sourcePane()->documentStats(),
+                     (DocumentStats{textops::countWords(live), live.size()}));
     }
 
     void statusBarShowsTheSelectionBase()
@@ -328,7 +333,7 @@ private slots:
         setText(QStringLiteral("1\n2\n3\n4\n5\n6"));
         // Selected from line 5 upwards to line 2.
         placeCaret(2, 8);
-        QCOMPARE(m_screen->cursorPosition(), (CursorPosition{5, 1}));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{5, 1}));
         QCOMPARE(m_screen->statusBar()->caretText(), QStringLiteral("Line: 5, Col: 1"));
         setText(QString());
         QCOMPARE(m_screen->statusBar()->countsText(), QStringLiteral("Words: 0, Chars: 0"));
@@ -339,13 +344,13 @@ private slots:
     {
         QSignalSpy insertSpy(m_screen->sourcePane(), &SourcePane::insertModeChanged);
         QSignalSpy capsSpy(m_screen->sourcePane(), &SourcePane::capsLockChanged);
-        m_screen->setInsertMode(true);
-        m_screen->setCapsLock(false);
+        m_screen->sourcePane()->setInsertMode(true);
+        m_screen->sourcePane()->setCapsLock(false);
         QCOMPARE(insertSpy.count(), 0);
         QCOMPARE(capsSpy.count(), 0);
         chord(Qt::Key_CapsLock);
         QCOMPARE(capsSpy.count(), 1);
-        QVERIFY(m_screen->capsLock());
+        QVERIFY(m_screen->sourcePane()->capsLock());
         QCOMPARE(m_screen->statusBar()->capsText(), QStringLiteral("CAP: On"));
     }
 
@@ -354,7 +359,7 @@ private slots:
         m_screen->updateState(QStringLiteral("a\r\nb\rc"), QStringLiteral("/tmp/notes.md"), false);
         editor()->finishLoading();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - /tmp/notes.md"));
-        QCOMPARE(m_screen->editorText(), QStringLiteral("a\nb\nc"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("a\nb\nc"));
         QVERIFY(m_screen->isPreviewMode());
         m_screen->updateState(QString(), std::nullopt, true);
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
@@ -518,7 +523,7 @@ private slots:
         QTest::keyClick(win(), 'Q', Qt::ShiftModifier);
         QTest::keyClick(win(), Qt::Key_Z);
         QVERIFY(m_platform->exitCodes.isEmpty());
-        QTRY_COMPARE(m_screen->editorText(), QStringLiteral("Qz"));
+        QTRY_COMPARE(m_screen->sourcePane()->text(), QStringLiteral("Qz"));
     }
 
     // The waiting save runs on the release of S itself, even when the held keys
@@ -598,8 +603,8 @@ private slots:
         QCOMPARE(strip->accessibleName(), QStringLiteral("Rendering the document"));
         QCOMPARE(strip->geometry().top(), m_screen->toolbar()->geometry().bottom() + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!strip->isVisible(), 180000);
-        QVERIFY(
-            m_screen->previewView()->document()->toPlainText().contains(QStringLiteral("The last words.")));
+        QVERIFY(m_screen->previewPane()->view()->document()->toPlainText().contains(
+            QStringLiteral("The last words.")));
 
         m_screen->updateState(QStringLiteral("# Short\n\nA few words.\n"), std::nullopt, false);
         QElapsedTimer clock;
@@ -624,13 +629,13 @@ private slots:
             QCoreApplication::processEvents();
         QVERIFY(editor()->isLoading());
         QVERIFY(editor()->document()->characterCount() < 1000);
-        QCOMPARE(m_screen->editorText(), big);
-        QCOMPARE(m_screen->documentStats().characters, big.size());
+        QCOMPARE(m_screen->sourcePane()->text(), big);
+        QCOMPARE(m_screen->sourcePane()->documentStats().characters, big.size());
 
         enterEditMode();
         QTRY_VERIFY_WITH_TIMEOUT(!editor()->isLoading(), 30000);
         QCOMPARE(editor()->document()->characterCount(), big.size() + 1);
-        QCOMPARE(m_screen->editorText(), big);
+        QCOMPARE(m_screen->sourcePane()->text(), big);
     }
 
     // Keys typed while a large text is still filled in wait for it and are never
@@ -646,8 +651,8 @@ private slots:
         QTest::keyClick(editor(), Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(editor()->isLoading());
         // Asked for the text now (as a save asks), the typed keys are in it.
-        QCOMPARE(m_screen->editorText().left(16), QStringLiteral("ab\nline of text\n"));
-        QCOMPARE(m_screen->editorText().size(), big.size() + 3);
+        QCOMPARE(m_screen->sourcePane()->text().left(16), QStringLiteral("ab\nline of text\n"));
+        QCOMPARE(m_screen->sourcePane()->text().size(), big.size() + 3);
         QString live = editor()->document()->toRawText();
         live.replace(QChar::ParagraphSeparator, u'\n');
         QCOMPARE(live.size(), big.size() + 3);
@@ -676,7 +681,7 @@ private slots:
         bar->button(QStringLiteral("copy"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello"));
         bar->button(QStringLiteral("cut"))->click();
-        QCOMPARE(m_screen->editorText(), QStringLiteral(" world"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral(" world"));
     }
 
     void goToLine_data()
@@ -712,7 +717,7 @@ private slots:
         QTest::keyClicks(field, typed);
         QTest::keyClick(field, Qt::Key_Return);
         QCoreApplication::processEvents();
-        QCOMPARE(m_screen->cursorPosition(), (CursorPosition{expectedLine, 1}));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{expectedLine, 1}));
         QVERIFY(!editor()->textCursor().hasSelection());
         if (dialogStays) {
             QVERIFY(dialog->isVisible());
@@ -741,19 +746,19 @@ private slots:
         const int perPage = std::max(1, int(std::lround(viewport / 20.0)));
         placeCaret(2);
         QTest::keyClick(win(), Qt::Key_PageDown);
-        QCOMPARE(m_screen->cursorPosition(), (CursorPosition{1 + perPage, 3}));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{1 + perPage, 3}));
         QVERIFY(editor()->verticalScrollBar()->value() > 0);
         // Shift drops the selection instead of extending it.
         QTest::keyClick(win(), Qt::Key_PageDown, Qt::ShiftModifier);
         QVERIFY(!editor()->textCursor().hasSelection());
-        QCOMPARE(m_screen->cursorPosition().line, qint64(1 + 2 * perPage));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition().line, qint64(1 + 2 * perPage));
         for (int i = 0; i < 20; ++i)
             QTest::keyClick(win(), Qt::Key_PageDown);
-        QCOMPARE(m_screen->cursorPosition(), (CursorPosition{200, 3}));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{200, 3}));
         QCOMPARE(editor()->verticalScrollBar()->value(), editor()->verticalScrollBar()->maximum());
         for (int i = 0; i < 30; ++i)
             QTest::keyClick(win(), Qt::Key_PageUp);
-        QCOMPARE(m_screen->cursorPosition(), (CursorPosition{1, 3}));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{1, 3}));
         QCOMPARE(editor()->verticalScrollBar()->value(), 0);
     }
 
@@ -763,12 +768,12 @@ private slots:
         setText(QStringLiteral("abcd"));
         placeCaret(3, 1);
         QTest::keyClick(win(), Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(m_screen->editorText(), QStringLiteral("a\nd"));
-        QCOMPARE(m_screen->cursorPosition(), (CursorPosition{2, 1}));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("a\nd"));
+        QCOMPARE(m_screen->sourcePane()->cursorPosition(), (CursorPosition{2, 1}));
         QTest::keyClick(win(), Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(m_screen->editorText(), QStringLiteral("a\n\nd"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("a\n\nd"));
         editor()->undo();
-        QCOMPARE(m_screen->editorText(), QStringLiteral("a\nd"));
+        QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("a\nd"));
     }
 };
 
