@@ -83,10 +83,10 @@ void SourcePane::setChromeColors(const QColor &onSurface, const QColor &selectio
     update();
 }
 
-void SourcePane::setEditMode(bool editMode)
+void SourcePane::setActive(bool active)
 {
-    m_editMode = editMode;
-    m_editor->setFillPaused(!editMode);
+    m_active = active;
+    m_editor->setFillPaused(!active);
 }
 
 void SourcePane::stopTimers()
@@ -253,7 +253,7 @@ void SourcePane::onEditorChanged()
     // Counts, caret and pause always (in edit mode once the overwrite mode has
     // had its say, so a typed key counts once); the overwrite mode only where the
     // user types.
-    if (m_editMode) {
+    if (m_active) {
         onTextFieldChanged();
     } else {
         noteEditorChange();

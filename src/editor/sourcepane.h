@@ -34,10 +34,11 @@ public:
     CodeEditor *editor() const { return m_editor; }
     void setDark(bool isDark);
     void setChromeColors(const QColor &onSurface, const QColor &selection, const QColor &outline);
-    // Whether the pane is the one the user sees: only then is an insertion typed
-    // text that the overwrite mode corrects, and only then is a large text filled
-    // into the editor (text() does not need it).
-    void setEditMode(bool editMode);
+    // Whether edit mode is on, as the screen (the mode's one owner) tells it, the
+    // same way the preview is told: only then is an insertion typed text that the
+    // overwrite mode corrects, and only then is a large text filled into the editor
+    // (text() does not need it).
+    void setActive(bool active);
 
     // The editor's whole text, lines joined by line feeds. Cheap: it shares the
     // copy the change tracking keeps (holding on to it makes the next edit copy).
@@ -121,7 +122,8 @@ private:
     QTimer *m_previewDebounce;
     ScrollAnimator *m_scrollAnimator;
     QColor m_outline;
-    bool m_editMode = false;
+    // Told by setActive(); never worked out here.
+    bool m_active = false;
     bool m_isAdjustingText = false;
     // The text as of the last change handled, kept in step edit by edit.
     TextMirror m_trackedText;

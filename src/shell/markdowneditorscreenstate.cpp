@@ -126,7 +126,7 @@ void MarkdownEditorScreenState::buildLayout()
     documentLayout->addWidget(m_previewPane);
     documentLayout->addWidget(m_sourcePane);
     m_previewPane->setActive(m_isPreviewMode);
-    m_sourcePane->setEditMode(!m_isPreviewMode);
+    m_sourcePane->setActive(!m_isPreviewMode);
     m_previewPane->setSource(m_markdownText);
 
     connect(m_previewPane, &PreviewPane::hasSelectionChanged, m_toolbar,
@@ -247,7 +247,7 @@ void MarkdownEditorScreenState::setPreviewMode(bool previewMode)
 {
     m_isPreviewMode = previewMode;
     m_previewPane->setActive(previewMode);
-    m_sourcePane->setEditMode(!previewMode);
+    m_sourcePane->setActive(!previewMode);
 }
 
 void MarkdownEditorScreenState::setMarkdownText(const QString &text)
