@@ -48,7 +48,7 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
     m_trackedText.reset(detached(initialText));
 
     QTextDocument *doc = m_editor->document();
-    connect(m_editor, &CodeEditor::textChange, this, &SourcePane::onEditorContentsChange);
+    connect(m_editor, &CodeEditor::textEdited, this, &SourcePane::onEditorContentsChange);
     connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::onEditorChanged);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::onEditorChanged);
     connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::onEditorChanged);
@@ -204,9 +204,6 @@ void SourcePane::install(const QString &text)
 
 void SourcePane::onEditorContentsChange(qint64 position, qint64 removed, qint64 added)
 {
-    // Filling in a new document and recolouring are no edits.
-    if (m_editor->isLoading() || m_editor->highlighter()->isApplyingFormats())
-        return;
     // Let go of the text before it changes, so the change need not copy it.
     if (!m_previewCopySource.isNull()) {
         abandonPreviewCopy();

@@ -96,7 +96,8 @@ protected:
 private:
     void setCursorPosition(CursorPosition position);
     void setDocumentStats(DocumentStats stats);
-    // An edit of the editor's document (not a fill, not a recolouring): the tracked
+    // An edit of the editor's text (the editor leaves out its fill and its
+    // recolouring): the tracked
     // copy records where, to read it back on the next commitTrackedText(), and a
     // preview copy in progress starts over after the pause.
     void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
