@@ -159,7 +159,7 @@ std::unique_ptr<PreviewPane> restingPane(const QString &markdown)
     QCoreApplication::processEvents();
     bool finished = false;
     QObject::connect(pane.get(), &PreviewPane::renderFinished, [&finished] { finished = true; });
-    pane->setSource(markdown);
+    pane->setSource(markdown, 1); // the first text of a pane with no owner
     pane->view()->finishBuild();
     while (!finished || pane->view()->isLayingOut())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -50,10 +50,9 @@ private:
 };
 
 // What the window knows about the document it shows, apart from its text: the
-// file it belongs to (through the file service) and the form that file is written
-// in, the text as last saved, the
-// back/forward history, whether a save is running and the short message about it,
-// and whether the application itself is writing the file right now.
+// file it belongs to (this is its one owner) and the form that file is written
+// in, the text as last saved, the back/forward history, whether a save is running and the short message about
+// it, and whether the application itself is writing the file right now.
 class DocumentSession : public QObject
 {
     Q_OBJECT
@@ -63,8 +62,11 @@ public:
 
     FileService &fileService() { return m_fileService; }
     const FileService &fileService() const { return m_fileService; }
-    const std::optional<QString> &currentFile() const { return m_fileService.currentFile; }
-    void setCurrentFile(const std::optional<QString> &file) { m_fileService.currentFile = file; }
+    // The shown document's file; empty for an untitled document. Set when a
+    // document is installed, which includes after a successful save, and by nothing
+    // else: reads and writes that fail leave it as it was.
+    const std::optional<QString> &currentFile() const { return m_currentFile; }
+    void setCurrentFile(const std::optional<QString> &file) { m_currentFile = file; }
 
     // The text as it was last read from or written to the file.
     const QString &savedBaseline() const { return m_savedBaseline; }
@@ -95,6 +97,7 @@ signals:
 
 private:
     FileService m_fileService;
+    std::optional<QString> m_currentFile;
     QString m_savedBaseline;
     FileFormat m_fileFormat;
     DocumentHistory m_history;

@@ -338,7 +338,6 @@ QCoro::Task<Either<FileData>> FileService::openFile()
         co_return Left{kOpenFailed + QStringLiteral("the window was closed.")};
     if (read.isLeft())
         co_return Left{kOpenFailed + read.leftValue()};
-    currentFile = *chosen;
     co_return Right{read.rightValue()};
 }
 
@@ -352,15 +351,15 @@ QCoro::Task<Either<FileData>> FileService::loadFileFromPath(QString path)
         co_return Left{kOpenFailed + QStringLiteral("the window was closed.")};
     if (read.isLeft())
         co_return Left{kOpenFailed + read.leftValue()};
-    currentFile = path;
     co_return Right{read.rightValue()};
 }
 
-QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(QString text, FileFormat format)
+QCoro::Task<Either<std::optional<QString>>> FileService::saveFile(std::optional<QString> file, QString text,
+                                                                  FileFormat format)
 {
-    if (!currentFile)
+    if (!file)
         co_return Right{std::optional<QString>()};
-    const QString target = *currentFile;
+    const QString target = *file;
     if (const Either<void> written = writeTextAtomically(target, text, format); written.isLeft())
         co_return Left{kSaveFailed + cannotWrite(target, written.leftValue())};
     co_return Right{std::optional<QString>(target)};
@@ -374,14 +373,14 @@ QCoro::Task<std::optional<QString>> FileService::chooseSaveLocation(std::optiona
     co_return co_await Platform::instance().chooseSaveFile(m_dialogParent, QString(), suggested, QString());
 }
 
-QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(QString text, FileFormat format)
+QCoro::Task<Either<std::optional<QString>>> FileService::saveAsFile(std::optional<QString> file, QString text,
+                                                                    FileFormat format)
 {
-    const std::optional<QString> chosen = co_await chooseSaveLocation(currentFile);
+    const std::optional<QString> chosen = co_await chooseSaveLocation(std::move(file));
     if (!chosen)
         co_return Right{std::optional<QString>()};
     if (const Either<void> written = writeTextAtomically(*chosen, text, format); written.isLeft())
         co_return Left{kSaveFailed + cannotWrite(*chosen, written.leftValue())};
-    currentFile = *chosen;
     co_return Right{std::optional<QString>(*chosen)};
 }
 

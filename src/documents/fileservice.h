@@ -25,19 +25,16 @@ struct FileData
     FileFormat format;
 };
 
-// Reads and writes document files and remembers which file the current document
-// belongs to. No operation lets a failure escape: failures come back as Left with
-// a message ready to show.
+// Reads and writes document files. It keeps no document of its own: which file
+// the shown document belongs to is the session's, and every write is told its
+// target. No operation lets a failure escape: failures come back as Left with a
+// message ready to show.
 class FileService
 {
 public:
     // Larger files are refused: the editor and the preview could not show them
     // without freezing the window for a long time.
     static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-
-    // The current document's file; empty for an untitled document. The screen sets
-    // it whenever it installs a document.
-    std::optional<QString> currentFile;
 
     // Parent of the native file dialogs (may be null).
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
@@ -54,12 +51,16 @@ public:
     // Open dialog, then read. A cancel is Right with an empty FileData.
     QCoro::Task<Either<FileData>> openFile();
     QCoro::Task<Either<FileData>> loadFileFromPath(QString path);
-    // Writes to currentFile in `format`; Right(empty) and nothing written when
-    // there is none. Failure messages name the file and the system's reason.
-    QCoro::Task<Either<std::optional<QString>>> saveFile(QString text, FileFormat format = {});
-    // Save-location dialog (which asks before replacing an existing file), then
-    // write. Right(empty) when the user cancelled.
-    QCoro::Task<Either<std::optional<QString>>> saveAsFile(QString text, FileFormat format = {});
+    // Writes to `file` in `format` and answers it; Right(empty) and nothing written
+    // when there is none (an untitled document). Failure messages name the file and
+    // the system's reason.
+    QCoro::Task<Either<std::optional<QString>>> saveFile(std::optional<QString> file, QString text,
+                                                         FileFormat format = {});
+    // Save-location dialog for the document of `file` (which asks before replacing
+    // an existing file), then write; answers the path written, or Right(empty) when
+    // the user cancelled.
+    QCoro::Task<Either<std::optional<QString>>> saveAsFile(std::optional<QString> file, QString text,
+                                                           FileFormat format = {});
     // The save dialog for the document of `file` (untitled: none), suggesting its
     // name or "document.md"; the path chosen, or nothing when cancelled. The
     // dialog itself asks before an existing file is replaced.

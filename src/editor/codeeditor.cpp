@@ -63,7 +63,11 @@ CodeEditor::CodeEditor(bool dark, QWidget *parent)
     setTabStopDistance(QFontMetricsF(textFont).horizontalAdvance(QLatin1Char(' ')) * 2);
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         const SoftBreaks::TextChange change = m_softBreaks.noteChange(document(), position, removed, added);
-        emit textChange(change.position, change.removed, change.added);
+        // The document reports a recolouring as a change of its contents, and the
+        // fill puts in a text its owner already holds: neither is an edit.
+        if (m_loading || m_highlighter->isApplyingFormats())
+            return;
+        emit textEdited(change.position, change.removed, change.added);
     });
     connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::onUpdateRequest);

@@ -70,10 +70,11 @@ public:
 
 signals:
     void loaded();
-    // The document changed: at `position`, `removed` units replaced by `added`,
-    // as offsets in the text (see SoftBreaks). Follows the document's own
-    // contentsChange, formatting-only changes included.
-    void textChange(qint64 position, qint64 removed, qint64 added);
+    // The text changed: at `position`, `removed` units replaced by `added`, as
+    // offsets in the text (see SoftBreaks). Only real changes of the text: the
+    // highlighter recolouring and a new document being filled in are left out, so
+    // whoever follows the text need not know about either.
+    void textEdited(qint64 position, qint64 removed, qint64 added);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

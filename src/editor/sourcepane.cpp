@@ -48,7 +48,7 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
     m_trackedText.reset(detached(initialText));
 
     QTextDocument *doc = m_editor->document();
-    connect(m_editor, &CodeEditor::textChange, this, &SourcePane::onEditorContentsChange);
+    connect(m_editor, &CodeEditor::textEdited, this, &SourcePane::onEditorContentsChange);
     connect(doc, &QTextDocument::contentsChanged, this, &SourcePane::onEditorChanged);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::onEditorChanged);
     connect(m_editor, &QPlainTextEdit::selectionChanged, this, &SourcePane::onEditorChanged);
@@ -56,7 +56,7 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
 
     m_previewDebounce->setSingleShot(true);
     m_previewDebounce->setInterval(kPreviewDebounceMs);
-    connect(m_previewDebounce, &QTimer::timeout, this, &SourcePane::startPreviewCopy);
+    connect(m_previewDebounce, &QTimer::timeout, this, &SourcePane::textSettled);
 }
 
 SourcePane::~SourcePane() = default;
@@ -83,10 +83,10 @@ void SourcePane::setChromeColors(const QColor &onSurface, const QColor &selectio
     update();
 }
 
-void SourcePane::setEditMode(bool editMode)
+void SourcePane::setActive(bool active)
 {
-    m_editMode = editMode;
-    m_editor->setFillPaused(!editMode);
+    m_active = active;
+    m_editor->setFillPaused(!active);
 }
 
 void SourcePane::stopTimers()
@@ -97,11 +97,20 @@ void SourcePane::stopTimers()
 
 // ---- Following the text
 
-void SourcePane::startPreviewCopy()
+QString SourcePane::textForPreview() const
+{
+    const QString current = text();
+    if (m_trackedText.isCopying())
+        return current;
+    return detached(current);
+}
+
+void SourcePane::copyTextForPreview()
 {
     // The preview gets its own copy, made a piece per turn of the event loop for a
     // large text; an edit meanwhile abandons it and the pause starts again.
     m_previewCopySource = text();
+    m_previewCopyRevision = m_trackedText.revision();
     m_previewCopy = QString(m_previewCopySource.size(), Qt::Uninitialized);
     m_previewCopied = 0;
     continuePreviewCopy();
@@ -125,8 +134,9 @@ void SourcePane::continuePreviewCopy()
         return;
     }
     QString copy = std::move(m_previewCopy);
+    const quint64 revision = m_previewCopyRevision;
     abandonPreviewCopy();
-    emit previewTextReady(copy);
+    emit previewTextReady(copy, revision);
 }
 
 void SourcePane::abandonPreviewCopy()
@@ -180,6 +190,15 @@ QString SourcePane::text() const
     return m_trackedText.text();
 }
 
+quint64 SourcePane::revision() const
+{
+    // The revision of the text text() answers: brought up to date the same way.
+    if (m_editor->hasQueuedKeys())
+        m_editor->finishLoading();
+    const_cast<SourcePane *>(this)->commitTrackedText();
+    return m_trackedText.revision();
+}
+
 void SourcePane::expectReplacement(const QList<qint64> &starts, qint64 length, const QString &replacement)
 {
     m_expectedStarts = starts;
@@ -192,6 +211,8 @@ void SourcePane::install(const QString &text)
     commitTrackedText();
     if (!m_editor->isLoading() && text == m_trackedText.text())
         return;
+    // A copy for the preview of the text this one replaces is of no use now.
+    abandonPreviewCopy();
     // Counting the words of a large document at once would hold the window.
     m_trackedText.reset(text, TextMirror::Counting::InSlices);
     m_trackedText.continueCounting(kTextStepUnits);
@@ -204,9 +225,6 @@ void SourcePane::install(const QString &text)
 
 void SourcePane::onEditorContentsChange(qint64 position, qint64 removed, qint64 added)
 {
-    // Filling in a new document and recolouring are no edits.
-    if (m_editor->isLoading() || m_editor->highlighter()->isApplyingFormats())
-        return;
     // Let go of the text before it changes, so the change need not copy it.
     if (!m_previewCopySource.isNull()) {
         abandonPreviewCopy();
@@ -253,7 +271,7 @@ void SourcePane::onEditorChanged()
     // Counts, caret and pause always (in edit mode once the overwrite mode has
     // had its say, so a typed key counts once); the overwrite mode only where the
     // user types.
-    if (m_editMode) {
+    if (m_active) {
         onTextFieldChanged();
     } else {
         noteEditorChange();

@@ -18,14 +18,15 @@ class ScrollAnimator;
 
 // The source pane of edit mode: the code editor in its rounded outline, and what
 // follows the editor's text as the user types: the tracked copy of the text (kept
-// in step edit by edit), the overwrite mode's correction, the caret position and
-// counts for the status bar, the insert and caps-lock states, the debounced copy
-// of the text for the preview, paging and go to line.
+// in step edit by edit; the one owner of the text as the program sees it, with its
+// revision), the overwrite mode's correction, the caret position and counts for
+// the status bar, the insert and caps-lock states, the pause after which the
+// preview asks for the text and the copies it is handed, paging and go to line.
 class SourcePane : public QWidget
 {
     Q_OBJECT
 public:
-    // Pauses after the last change before the preview gets the text.
+    // Pauses after the last change before the preview asks for the text.
     static constexpr int kPreviewDebounceMs = 300;
 
     SourcePane(const QString &initialText, bool isDark, QWidget *parent = nullptr);
@@ -34,14 +35,18 @@ public:
     CodeEditor *editor() const { return m_editor; }
     void setDark(bool isDark);
     void setChromeColors(const QColor &onSurface, const QColor &selection, const QColor &outline);
-    // Whether the pane is the one the user sees: only then is an insertion typed
-    // text that the overwrite mode corrects, and only then is a large text filled
-    // into the editor (text() does not need it).
-    void setEditMode(bool editMode);
+    // Whether edit mode is on, as the screen (the mode's one owner) tells it, the
+    // same way the preview is told: only then is an insertion typed text that the
+    // overwrite mode corrects, and only then is a large text filled into the editor
+    // (text() does not need it).
+    void setActive(bool active);
 
     // The editor's whole text, lines joined by line feeds. Cheap: it shares the
     // copy the change tracking keeps (holding on to it makes the next edit copy).
     QString text() const;
+    // The revision of text() (see TextMirror::revision()): it moves with every
+    // change of the text and only then, so an unchanged text need not be compared.
+    quint64 revision() const;
     // The next change of the editor's document replaces each run of `length` units
     // at `starts` (ascending offsets in text()) by `replacement`, as Replace All
     // does: the change tracking then follows it in its own copy instead of reading
@@ -55,6 +60,14 @@ public:
     // for the status bar again and starts the preview's pause afresh. Whoever
     // changes the text or caret outside the editor's own signals calls it.
     void noteEditorChange();
+    // The text for the preview to keep, at once. Right after an install it is the
+    // text as installed, shared: the tracked copy lets go of that buffer anyway
+    // (its private copy). Otherwise a copy of its own, so the next edit in place
+    // need not copy the whole text because the preview holds on to it.
+    QString textForPreview() const;
+    // The same, made a piece per turn of the event loop and handed over by
+    // previewTextReady(); an edit meanwhile abandons it and the pause starts again.
+    void copyTextForPreview();
     // The preview wants the text now: no pause, no copy in progress.
     void cancelPreviewCopy();
     // Teardown: nothing fires any more.
@@ -85,8 +98,11 @@ signals:
     void documentStatsChanged(quillory::DocumentStats stats);
     void insertModeChanged(bool insertMode);
     void capsLockChanged(bool capsLock);
-    // The debounced copy of the text for the preview is ready.
-    void previewTextReady(const QString &text);
+    // The text has not changed for kPreviewDebounceMs (nor the caret moved): the
+    // time for the preview to ask for it.
+    void textSettled();
+    // The copy copyTextForPreview() made, of the text at `revision`.
+    void previewTextReady(const QString &text, quint64 revision);
     void errorRaised(const QString &message);
 
 protected:
@@ -95,7 +111,8 @@ protected:
 private:
     void setCursorPosition(CursorPosition position);
     void setDocumentStats(DocumentStats stats);
-    // An edit of the editor's document (not a fill, not a recolouring): the tracked
+    // An edit of the editor's text (the editor leaves out its fill and its
+    // recolouring): the tracked
     // copy records where, to read it back on the next commitTrackedText(), and a
     // preview copy in progress starts over after the pause.
     void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
@@ -113,7 +130,6 @@ private:
     // The tracked text's private copy and word count, a piece per turn of the event loop.
     void scheduleTrackedTextWork();
     void continueTrackedTextWork();
-    void startPreviewCopy();
     void continuePreviewCopy();
     void abandonPreviewCopy();
 
@@ -121,7 +137,8 @@ private:
     QTimer *m_previewDebounce;
     ScrollAnimator *m_scrollAnimator;
     QColor m_outline;
-    bool m_editMode = false;
+    // Told by setActive(); never worked out here.
+    bool m_active = false;
     bool m_isAdjustingText = false;
     // The text as of the last change handled, kept in step edit by edit.
     TextMirror m_trackedText;
@@ -131,6 +148,7 @@ private:
     qint64 m_expectedLength = 0;
     QString m_expectedReplacement;
     QString m_previewCopySource;
+    quint64 m_previewCopyRevision = 0;
     QString m_previewCopy;
     qint64 m_previewCopied = 0;
     // The caret as of the last change onEditorChanged() handled.

@@ -126,9 +126,9 @@ QCoro::Task<bool> DocumentFlows::save(SaveMode mode)
     Either<std::optional<QString>> result = Right<std::optional<QString>>{std::nullopt};
     const FileFormat format = m_session.fileFormat();
     if (mode == SaveMode::Save)
-        result = co_await files.saveFile(text, format);
+        result = co_await files.saveFile(m_session.currentFile(), text, format);
     else
-        result = co_await files.saveAsFile(text, format);
+        result = co_await files.saveAsFile(m_session.currentFile(), text, format);
     if (!self)
         co_return false;
     if (result.isLeft()) {
@@ -150,6 +150,9 @@ QCoro::Task<bool> DocumentFlows::save(SaveMode mode)
         m_host.focusModeControl();
         co_return false;
     }
+    // The file written is the document's from now on (Save As may have named a
+    // new one); the change monitor takes its stamp from it.
+    m_session.setCurrentFile(result.rightValue());
     m_monitor.refreshStamp();
     co_await m_host.updateState(text, result.rightValue(), false, HistoryMode::Replace, std::nullopt);
     if (!self)

@@ -88,12 +88,45 @@ void PreviewPane::setScheme(const ColorScheme &scheme)
         m_findPanel->setSurface(m_scheme.surface);
 }
 
-void PreviewPane::setSource(const QString &markdown)
+void PreviewPane::setActive(bool active)
 {
+    const bool shown = active && !m_active;
+    m_active = active;
+    if (shown)
+        pullTextNow();
+}
+
+void PreviewPane::setTextSource(TextSource source)
+{
+    m_textSource = std::move(source);
+}
+
+void PreviewPane::pullTextNow()
+{
+    if (!m_textSource.revision)
+        return;
+    const quint64 revision = m_textSource.revision();
+    if (revision != m_sourceRevision)
+        setSource(m_textSource.textNow(), revision);
+}
+
+void PreviewPane::pullText()
+{
+    if (m_textSource.revision && m_textSource.revision() != m_sourceRevision)
+        m_textSource.copyLater();
+}
+
+void PreviewPane::setSource(const QString &markdown, quint64 revision)
+{
+    // A copy overtaken by a newer text (a document installed while it was made).
+    if (revision <= m_sourceRevision)
+        return;
     m_source = markdown;
+    m_sourceRevision = revision;
     m_stale = true;
     if (m_active && m_view->isVisibleTo(window()))
         render();
+    emit sourceChanged(m_source);
 }
 
 void PreviewPane::render()

@@ -24,6 +24,11 @@ class PreviewView;
 // itself (rebuilt when its text changed and it is shown), the selection and its
 // context menu, anchors and scrolling, and find in the rendered view with its
 // highlights. Links are not followed here: linkActivated hands them on.
+//
+// The text is not the pane's: it asks the text's owner (TextSource) for it when it
+// is shown, when a document is installed and when the owner's pause after an edit
+// ends, and keeps only the copy it renders. The owner's revision tells whether that
+// copy is still current, so an unchanged text is neither copied nor compared.
 class PreviewPane : public QWidget
 {
     Q_OBJECT
@@ -40,10 +45,30 @@ public:
     PreviewFindPanel *findPanel() const { return m_findPanel; }
 
     void setScheme(const ColorScheme &scheme);
-    // Whether view mode is on: the view is rendered and scrolled only then.
-    void setActive(bool active) { m_active = active; }
-    // The text to render; rendered at once while shown, otherwise when shown next.
-    void setSource(const QString &markdown);
+    // Whether view mode is on, as the screen tells it: the view is rendered and
+    // scrolled only then. Turned on, the pane asks for the current text at once.
+    void setActive(bool active);
+
+    // The owner of the text: the revision of its text now, a copy of the text for
+    // the pane to keep at once, and the same made over several turns and handed
+    // over through setSource() when it is done.
+    struct TextSource
+    {
+        std::function<quint64()> revision;
+        std::function<QString()> textNow;
+        std::function<void()> copyLater;
+    };
+    void setTextSource(TextSource source);
+    // Asks for the text, unless the one held is current: at once, or through
+    // copyLater (the owner's pause after an edit has ended).
+    void pullTextNow();
+    void pullText();
+    // The owner hands over its text at `revision`; one older than the text held is
+    // dropped. Rendered at once while shown, otherwise when shown next.
+    void setSource(const QString &markdown, quint64 revision);
+    // The text rendered, and its revision.
+    const QString &source() const { return m_source; }
+    quint64 sourceRevision() const { return m_sourceRevision; }
 
     // The vertical scroll bar; nullptr outside view mode.
     QScrollBar *scrollBar() const;
@@ -77,6 +102,8 @@ signals:
     void hasSelectionChanged(bool hasSelection);
     void highlightRectsChanged();
     void linkActivated(const QString &href);
+    // The pane took a new text to render.
+    void sourceChanged(const QString &markdown);
     // The find panel's Close.
     void findCloseRequested();
     // The rendering of a new text: how far it is, and that it is done.
@@ -103,7 +130,10 @@ private:
     std::function<std::optional<QString>()> m_currentFile;
     PreviewView *m_view;
     PreviewFindPanel *m_findPanel = nullptr;
+    TextSource m_textSource;
     QString m_source;
+    // Of m_source; 0: nothing taken yet.
+    quint64 m_sourceRevision = 0;
     bool m_active = false;
     // The view shows m_source as of its last build; rebuilt when shown again.
     bool m_stale = true;

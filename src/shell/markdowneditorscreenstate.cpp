@@ -42,13 +42,12 @@ MarkdownEditorScreenState::MarkdownEditorScreenState(MarkdownEditorScreen config
     , m_scheme(m_config.isDark ? ColorScheme::darkScheme() : ColorScheme::light())
     , m_shownColors(m_scheme)
     , m_window(window)
-    , m_markdownText(QString::fromUtf8(kWelcomeText))
 {
     setObjectName(QStringLiteral("screen"));
     setFocusPolicy(Qt::TabFocus);
     setAutoFillBackground(true);
     m_session = new DocumentSession(this);
-    m_session->setSavedBaseline(m_markdownText);
+    m_session->setSavedBaseline(QString::fromUtf8(kWelcomeText));
     m_session->fileService().setDialogParent(this);
     m_monitor = new ExternalChangeMonitor(
         *m_session, [this] { return isVisible(); }, this);
@@ -122,12 +121,22 @@ void MarkdownEditorScreenState::buildLayout()
     documentLayout->setSpacing(0);
     m_previewPane = new PreviewPane(
         m_scheme, [this] { return m_session->currentFile(); }, m_documentSlot);
-    m_sourcePane = new SourcePane(m_markdownText, isDark(), m_documentSlot);
+    m_sourcePane = new SourcePane(QString::fromUtf8(kWelcomeText), isDark(), m_documentSlot);
     documentLayout->addWidget(m_previewPane);
     documentLayout->addWidget(m_sourcePane);
+    // The source pane owns the text; the preview asks it, and keeps only what it renders.
+    m_previewPane->setTextSource({[this] { return m_sourcePane->revision(); },
+                                  [this] { return m_sourcePane->textForPreview(); },
+                                  [this] { m_sourcePane->copyTextForPreview(); }});
+    connect(m_sourcePane, &SourcePane::textSettled, this, [this] {
+        m_previewPane->pullText();
+        // The editor's selection, among others, reaches the tool bar here.
+        refreshChrome();
+    });
+    connect(m_sourcePane, &SourcePane::previewTextReady, m_previewPane, &PreviewPane::setSource);
     m_previewPane->setActive(m_isPreviewMode);
-    m_sourcePane->setEditMode(!m_isPreviewMode);
-    m_previewPane->setSource(m_markdownText);
+    m_sourcePane->setActive(!m_isPreviewMode);
+    m_previewPane->pullTextNow();
 
     connect(m_previewPane, &PreviewPane::hasSelectionChanged, m_toolbar,
             &ToolbarWidget::setHasPreviewSelection);
@@ -142,10 +151,7 @@ void MarkdownEditorScreenState::buildLayout()
             [this](const QString &href) { startDetached(m_flows->openPreviewLink(href)); });
     connect(m_previewPane, &PreviewPane::findCloseRequested, this,
             &MarkdownEditorScreenState::closePreviewFind);
-    connect(m_sourcePane, &SourcePane::previewTextReady, this, [this](const QString &text) {
-        setMarkdownText(text);
-        refreshChrome();
-    });
+    connect(m_previewPane, &PreviewPane::sourceChanged, this, [this] { refreshChrome(); });
     connect(m_sourcePane, &SourcePane::errorRaised, this,
             [this](const QString &message) { showError(message, m_sourcePane->editor()); });
 
@@ -247,16 +253,7 @@ void MarkdownEditorScreenState::setPreviewMode(bool previewMode)
 {
     m_isPreviewMode = previewMode;
     m_previewPane->setActive(previewMode);
-    m_sourcePane->setEditMode(!previewMode);
-}
-
-void MarkdownEditorScreenState::setMarkdownText(const QString &text)
-{
-    if (text == m_markdownText)
-        return;
-    m_markdownText = text;
-    m_previewPane->setSource(m_markdownText);
-    emit markdownTextChanged(m_markdownText);
+    m_sourcePane->setActive(!previewMode);
 }
 
 // ---- Documents and modes
@@ -279,7 +276,9 @@ QCoro::Task<> MarkdownEditorScreenState::updateState(QString text, std::optional
     m_sourcePane->install(normalized);
     // The file first: the preview resolves the new text's images and links against it.
     m_session->setCurrentFile(file);
-    setMarkdownText(normalized);
+    // The text as installed, shared with the source pane; the same text (a save)
+    // is the same revision and is left alone.
+    m_previewPane->pullTextNow();
     m_session->setSavedBaseline(baseline);
     if (newFile)
         setPreviewMode(false);
@@ -302,16 +301,12 @@ void MarkdownEditorScreenState::toggleMode()
     m_previewPane->clearSelection();
     m_previewPane->clearFind();
     m_isFindPanelOpen = false;
+    // Shown, the preview asks for the latest text at once, not after the pause; an
+    // unchanged text (the same revision) it does not take again (a copy of a 10 MB
+    // document is 20 MB more at the moment memory peaks).
     setPreviewMode(!m_isPreviewMode);
-    if (m_isPreviewMode) {
-        // The preview shows the latest text at once, not after the pause.
+    if (m_isPreviewMode)
         m_sourcePane->cancelPreviewCopy();
-        const QString text = m_sourcePane->text();
-        // The preview keeps a copy of its own; an unchanged text needs none (a copy
-        // of a 10 MB document is 20 MB more at the moment memory peaks).
-        if (text != m_markdownText)
-            setMarkdownText(QString(text.constData(), text.size()));
-    }
     refreshChrome();
     emit previewModeChanged(m_isPreviewMode);
     tracelog::mark(m_isPreviewMode ? "mode-view" : "mode-edit");

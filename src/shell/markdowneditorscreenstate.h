@@ -128,9 +128,6 @@ public:
 
 signals:
     void previewModeChanged(bool isPreviewMode);
-    // The text the preview renders changed (after the debounce, a mode switch or an
-    // installed document).
-    void markdownTextChanged(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -146,8 +143,6 @@ private:
     // from the fields. Call it after changing any field the chrome shows.
     void refreshChrome() override;
     void setPreviewMode(bool previewMode);
-    // Sets the preview's text and tells the preview when it changed.
-    void setMarkdownText(const QString &text);
     void closeFindPanel();
     void closePreviewFind();
     // The part of a mode switch that waits for nothing: the stamp, the monitor, the focus.
@@ -185,7 +180,6 @@ private:
     ColorScheme m_shownColors;
     AppWindow *m_window;
 
-    QString m_markdownText;
     bool m_isPreviewMode = true;
     bool m_isFindPanelOpen = false;
     // The search field of whichever find panel is open; set by the panels.

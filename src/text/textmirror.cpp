@@ -13,6 +13,7 @@ void TextMirror::reset(QString text, Counting counting)
     m_copying = false;
     m_copy.clear();
     m_text = std::move(text);
+    ++m_revision;
     m_words = 0;
     m_countedTo = 0;
     m_pending = false;
@@ -74,6 +75,7 @@ void TextMirror::replaceEach(const QList<qint64> &starts, qint64 length, QString
     m_copying = false;
     m_copy.clear();
     m_pending = false;
+    ++m_revision;
     const qint64 growth = replacement.size() - length;
     const qint64 oldSize = m_text.size();
     if (growth > 0) {
@@ -147,6 +149,7 @@ TextMirror::Commit TextMirror::commit(qint64 liveLength, const Fetch &fetch)
     if (added == removed)
         return result;
     result.changed = true;
+    ++m_revision;
 
     // A single inserted unit: after the common prefix the rest must line up.
     if (added.size() == removed.size() + 1) {

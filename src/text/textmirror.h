@@ -28,6 +28,11 @@ public:
     void reset(QString text, Counting counting = Counting::Now);
 
     const QString &text() const { return m_text; }
+    // A new number for every text this mirror holds: reset(), replaceEach() and a
+    // commit() that changed the text each count one up. Whoever keeps a text taken
+    // from here knows from it whether that text is still current, without
+    // comparing the two.
+    quint64 revision() const { return m_revision; }
 
     // A new text usually shares its buffer with the caller's copy, so the first
     // edit would have to copy it whole. These make a private copy piece by piece
@@ -77,6 +82,7 @@ private:
     static qint64 countRuns(QStringView text, bool afterSpace = true);
 
     QString m_text;
+    quint64 m_revision = 0;
     QString m_copy;
     qint64 m_copied = 0;
     bool m_copying = false;

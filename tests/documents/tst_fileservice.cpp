@@ -155,7 +155,6 @@ private slots:
         QVERIFY2(result.isRight(), qPrintable(result.isLeft() ? result.leftValue() : QString()));
         QCOMPARE(result.rightValue().text, text);
         QCOMPARE(result.rightValue().file, std::optional<QString>(file));
-        QCOMPARE(service.currentFile, std::optional<QString>(file));
     }
 
     void largeFilesReadInPiecesAsAtOnce_data()
@@ -240,7 +239,6 @@ private slots:
         }
 
         FileService service;
-        service.currentFile = QStringLiteral("/earlier.md");
         QElapsedTimer clock;
         clock.start();
         auto result = await(service.loadFileFromPath(file));
@@ -249,7 +247,6 @@ private slots:
         QVERIFY2(result.leftValue().startsWith(QLatin1String("Failed to open file: ")),
                  qPrintable(result.leftValue()));
         QVERIFY2(result.leftValue().contains(reason), qPrintable(result.leftValue()));
-        QCOMPARE(service.currentFile, std::optional<QString>(QStringLiteral("/earlier.md")));
 
         // The open dialog road reports the same.
         TestPlatform platform;
@@ -257,7 +254,6 @@ private slots:
         auto viaDialog = await(service.openFile());
         QVERIFY(viaDialog.isLeft());
         QCOMPARE(viaDialog.leftValue(), result.leftValue());
-        QCOMPARE(service.currentFile, std::optional<QString>(QStringLiteral("/earlier.md")));
     }
 
     void missingFileIsNotFound()
@@ -267,7 +263,6 @@ private slots:
         auto result = await(service.loadFileFromPath(missing));
         QVERIFY(result.isLeft());
         QCOMPARE(result.leftValue(), QStringLiteral("File not found: ") + missing);
-        QCOMPARE(service.currentFile, std::nullopt);
     }
 
     void openDialogAnswers()
@@ -282,13 +277,12 @@ private slots:
         QVERIFY(cancelled.isRight());
         QCOMPARE(cancelled.rightValue().text, QString());
         QCOMPARE(cancelled.rightValue().file, std::nullopt);
-        QCOMPARE(service.currentFile, std::nullopt);
 
         platform.openAnswers.push_back(file);
         auto opened = await(service.openFile());
         QVERIFY(opened.isRight());
         QCOMPARE(opened.rightValue().text, QStringLiteral("chosen"));
-        QCOMPARE(service.currentFile, std::optional<QString>(file));
+        QCOMPARE(opened.rightValue().file, std::optional<QString>(file));
     }
 
     void savesInPlaceAtomically()
@@ -299,9 +293,8 @@ private slots:
                                                 QFileDevice::ReadGroup));
 
         FileService service;
-        service.currentFile = file;
         const QString text = QStringLiteral("new\r\ntext \u00e9\n");
-        auto result = await(service.saveFile(text));
+        auto result = await(service.saveFile(file, text));
         QVERIFY(result.isRight());
         QCOMPARE(result.rightValue(), std::optional<QString>(file));
         QCOMPARE(readBytes(file), text.toUtf8()); // no BOM, line endings as given
@@ -314,14 +307,14 @@ private slots:
 
         // A file that disappeared is created again.
         QVERIFY(QFile::remove(file));
-        QVERIFY(await(service.saveFile(QStringLiteral("again"))).isRight());
+        QVERIFY(await(service.saveFile(file, QStringLiteral("again"))).isRight());
         QCOMPARE(readBytes(file), QByteArray("again"));
     }
 
     void saveWithoutFileWritesNothing()
     {
         FileService service;
-        auto result = await(service.saveFile(QStringLiteral("x")));
+        auto result = await(service.saveFile(std::nullopt, QStringLiteral("x")));
         QVERIFY(result.isRight());
         QCOMPARE(result.rightValue(), std::nullopt);
     }
@@ -354,27 +347,24 @@ private slots:
         }
 
         FileService service;
-        service.currentFile = file;
         auto unlock = qScopeGuard([&] {
             QFile::setPermissions(folder,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         });
-        auto result = await(service.saveFile(QStringLiteral("replacement")));
+        auto result = await(service.saveFile(file, QStringLiteral("replacement")));
         QVERIFY(result.isLeft());
         QVERIFY2(result.leftValue().startsWith(QLatin1String("Failed to save file: ")),
                  qPrintable(result.leftValue()));
         QVERIFY(result.leftValue().size() > QStringLiteral("Failed to save file: ").size());
-        QCOMPARE(service.currentFile, std::optional<QString>(file));
         if (situation != QLatin1String("vanished"))
             QCOMPARE(readBytes(folder + QStringLiteral("/doc.md")), QByteArray("precious"));
 
-        // Save as to the same place fails the same way and keeps currentFile.
+        // Save as to the same place fails the same way.
         TestPlatform platform;
         platform.saveAnswers.push_back(file);
-        service.currentFile = std::nullopt;
-        auto saveAs = await(service.saveAsFile(QStringLiteral("replacement")));
+        auto saveAs = await(service.saveAsFile(std::nullopt, QStringLiteral("replacement")));
         QVERIFY(saveAs.isLeft());
-        QCOMPARE(service.currentFile, std::nullopt);
+        QCOMPARE(saveAs.leftValue(), result.leftValue());
     }
 
     void savesAWritableFileWhateverItsFolder_data()
@@ -422,12 +412,11 @@ private slots:
         const struct stat before = statOf(file);
 
         FileService service;
-        service.currentFile = file;
         const QString text = QStringLiteral("new \u00e9\r\n");
         Either<std::optional<QString>> result = Right{std::optional<QString>()};
         {
             const ActingAs acting(user);
-            result = await(service.saveFile(text));
+            result = await(service.saveFile(file, text));
         }
         const QStringList entries =
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -489,14 +478,14 @@ private slots:
         // As the editor holds it.
         const QString text = QStringLiteral("x") + textops::normalizeLineBreaks(read.rightValue().text);
         QVERIFY(!text.contains(QLatin1Char('\r')));
-        QVERIFY(await(service.saveFile(text, read.rightValue().format)).isRight());
+        QVERIFY(await(service.saveFile(file, text, read.rightValue().format)).isRight());
         QCOMPARE(readBytes(file), saved);
 
         // Save As writes the same form elsewhere; in place, the same way.
         TestPlatform platform;
         const QString other = path(QStringLiteral("format-copy.md"));
         platform.saveAnswers.push_back(other);
-        QVERIFY(await(service.saveAsFile(text, read.rightValue().format)).isRight());
+        QVERIFY(await(service.saveAsFile(file, text, read.rightValue().format)).isRight());
         QCOMPARE(readBytes(other), saved);
         const QString inPlace = path(QStringLiteral("format-in-place.md"));
         QVERIFY(FileService::writeTextAtomically(inPlace, text, read.rightValue().format).isRight());
@@ -556,7 +545,6 @@ private slots:
         const QString text(200 * 1024, QLatin1Char('x'));
 
         FileService service;
-        service.currentFile = file;
         Either<std::optional<QString>> saved = Right{std::optional<QString>()};
         Either<FileData> opened = Right{FileData{}};
         {
@@ -569,11 +557,11 @@ private slots:
                 QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
                 const rlimit small = {64 * 1024, limit.rlim_max};
                 QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-                saved = await(service.saveFile(text));
+                saved = await(service.saveFile(file, text));
                 QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
                 std::signal(SIGXFSZ, previous);
             } else {
-                saved = await(service.saveFile(text));
+                saved = await(service.saveFile(file, text));
             }
         }
         const QString message = opened.isLeft()  ? opened.leftValue()
@@ -583,7 +571,6 @@ private slots:
         QVERIFY2(message.contains(QLatin1Char('"') + file + QLatin1Char('"')), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         QVERIFY2(!message.contains(QLatin1String("Unknown error")), qPrintable(message));
-        QCOMPARE(service.currentFile, std::optional<QString>(file));
         // Nothing half-written is left in place of the file or beside it.
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(readBytes(file), old);
@@ -617,8 +604,7 @@ private slots:
         const struct stat before = statOf(file);
 
         FileService service;
-        service.currentFile = file;
-        QVERIFY(await(service.saveFile(QStringLiteral("new\n"))).isRight());
+        QVERIFY(await(service.saveFile(file, QStringLiteral("new\n"))).isRight());
         const struct stat after = statOf(file);
         QCOMPARE(readBytes(file), QByteArray("new\n"));
         QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten
@@ -643,21 +629,18 @@ private slots:
         QFETCH(QString, suggestion);
         TestPlatform platform;
         FileService service;
-        service.currentFile = current;
 
         platform.saveAnswers.push_back(std::nullopt);
-        auto cancelled = await(service.saveAsFile(QStringLiteral("text")));
+        auto cancelled = await(service.saveAsFile(current, QStringLiteral("text")));
         QVERIFY(cancelled.isRight());
         QCOMPARE(cancelled.rightValue(), std::nullopt);
-        QCOMPARE(service.currentFile, current);
         QCOMPARE(platform.saveSuggestions, QStringList{suggestion});
 
         const QString chosen = path(QStringLiteral("no-extension"));
         platform.saveAnswers.push_back(chosen);
-        auto saved = await(service.saveAsFile(QStringLiteral("text")));
+        auto saved = await(service.saveAsFile(current, QStringLiteral("text")));
         QVERIFY(saved.isRight());
         QCOMPARE(saved.rightValue(), std::optional<QString>(chosen));
-        QCOMPARE(service.currentFile, std::optional<QString>(chosen));
         QCOMPARE(readBytes(chosen), QByteArray("text"));
         QVERIFY(!QFile::exists(chosen + QStringLiteral(".md")));
     }
@@ -669,8 +652,7 @@ private slots:
         writeBytes(target, "old");
         QVERIFY(QFile::link(target, link));
         FileService service;
-        service.currentFile = link;
-        QVERIFY(await(service.saveFile(QStringLiteral("new"))).isRight());
+        QVERIFY(await(service.saveFile(link, QStringLiteral("new"))).isRight());
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readBytes(target), QByteArray("new"));
     }

@@ -294,6 +294,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_editor->highlighter()->isIdle(), 20000);
     }
 
+    // Only the text's own changes are told: not the fill of a new document, not a
+    // recolouring (of a theme change, or of the lines an edit touched).
+    void onlyChangesOfTheTextAreTold()
+    {
+        QString text;
+        for (int i = 0; i < 2000; ++i)
+            text += QStringLiteral("# Heading %1\n\nSome *text* with `code`\n").arg(i);
+        QSignalSpy edits(m_editor.get(), &CodeEditor::textEdited);
+        QSignalSpy loaded(m_editor.get(), &CodeEditor::loaded);
+        m_editor->loadText(text);
+        QVERIFY(m_editor->isLoading());
+        QVERIFY(loaded.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_editor->highlighter()->isIdle(), 20000);
+        m_editor->setDark(true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_editor->highlighter()->isIdle(), 20000);
+        QCOMPARE(edits.size(), 0);
+
+        // "```" opens a fence: every line below is coloured again, and only the
+        // three units typed are told.
+        QTextCursor caret(m_editor->document());
+        caret.setPosition(line(2).position());
+        m_editor->setTextCursor(caret);
+        QTest::keyClicks(m_editor.get(), QStringLiteral("```"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_editor->highlighter()->isIdle(), 20000);
+        QCOMPARE(edits.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const qint64 at = qint64(line(2).position()) + i;
+            QCOMPARE(edits[i], (QList<QVariant>{at, qint64(0), qint64(1)}));
+        }
+    }
+
     void pageKeysAndKeypadEnterAreLeftToTheScreen()
     {
         load(QStringLiteral("a\nb"));

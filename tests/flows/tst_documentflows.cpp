@@ -145,7 +145,7 @@ private slots:
         QTRY_VERIFY(saved->has_value());
         QCOMPARE(**saved, true);
         QCOMPARE(readBytes(target), m_screen->sourcePane()->text().toUtf8());
-        QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(target));
+        QCOMPARE(m_screen->session()->currentFile(), std::optional<QString>(target));
         QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Saved"));
         QTest::qWait(1500);
         QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Saved"));
@@ -167,7 +167,7 @@ private slots:
     void failedSaveShowsTheErrorAndKeepsTheFile()
     {
         const QString target = path(QStringLiteral("locked/doc.md"));
-        m_screen->session()->fileService().currentFile = target; // its folder does not exist
+        m_screen->session()->setCurrentFile(target); // its folder does not exist
         auto done = start(m_screen->saveFileAsync());
         QTRY_VERIFY(*done);
         QCOMPARE(m_screen->session()->saveMessage(), QStringLiteral("Save failed"));
@@ -175,7 +175,7 @@ private slots:
         ModalDialog *error = theDialog();
         QCOMPARE(titleOf(error), QStringLiteral("Error"));
         QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to save file: ")));
-        QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(target));
+        QCOMPARE(m_screen->session()->currentFile(), std::optional<QString>(target));
         QVERIFY(click(error, QStringLiteral("OK")));
         QTRY_COMPARE(m_window->focusWidget(), m_screen);
     }
@@ -197,7 +197,7 @@ private slots:
         ModalDialog *error = theDialog();
         QCOMPARE(titleOf(error), QStringLiteral("Error"));
         QVERIFY(bodyOf(error).startsWith(QStringLiteral("Failed to open file: ")));
-        QCOMPARE(m_screen->session()->fileService().currentFile, std::nullopt);
+        QCOMPARE(m_screen->session()->currentFile(), std::nullopt);
     }
 
     void newAsksForConfirmation()
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(m_screen->sourcePane()->text(), QString());
         QVERIFY(!m_screen->isPreviewMode());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory"));
-        QCOMPARE(m_screen->session()->fileService().currentFile, std::nullopt);
+        QCOMPARE(m_screen->session()->currentFile(), std::nullopt);
     }
 
     // The leave guard's decisions on the screen, with real files.
@@ -417,7 +417,7 @@ private slots:
         auto back = start(m_screen->navigateHistory(-1));
         QTRY_VERIFY(*back);
         QCOMPARE(m_screen->sourcePane()->text(), QStringLiteral("alpha\nA"));
-        QCOMPARE(m_screen->session()->fileService().currentFile, std::optional<QString>(a));
+        QCOMPARE(m_screen->session()->currentFile(), std::optional<QString>(a));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillory - ") + a);
         QVERIFY(m_screen->isPreviewMode());
         QVERIFY(m_screen->session()->history().canGoForward());

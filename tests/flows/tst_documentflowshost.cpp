@@ -292,6 +292,48 @@ private slots:
         QCOMPARE(readBytes(file), saved);
     }
 
+    // A read that fails leaves the document where it was: the session still
+    // names the file shown, by every road that reads one.
+    void aFailedReadKeepsTheDocumentsFile_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("open dialog") << QStringLiteral("dialog");
+        QTest::newRow("dropped") << QStringLiteral("drop");
+        QTest::newRow("link") << QStringLiteral("link");
+    }
+    void aFailedReadKeepsTheDocumentsFile()
+    {
+        QFETCH(QString, road);
+        const QString earlier = path(QStringLiteral("earlier.md"));
+        const QString bad = path(QStringLiteral("latin1.md"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("caf\xe9");
+        f.close();
+        m_session->setCurrentFile(earlier);
+        m_session->setSavedBaseline(QStringLiteral("shown"));
+        m_host->text = QStringLiteral("shown");
+
+        if (road == QLatin1String("dialog")) {
+            m_platform->openAnswers.push_back(bad);
+            auto opened = start(m_flows->openFile());
+            QTRY_VERIFY(theDialog());
+            QVERIFY(*opened);
+        } else if (road == QLatin1String("drop")) {
+            auto dropped = start(m_flows->openDroppedFile(bad));
+            QTRY_VERIFY(theDialog());
+            QVERIFY(*dropped);
+        } else {
+            auto link = start(m_flows->openPreviewLink(QStringLiteral("latin1.md")));
+            QTRY_VERIFY(theDialog());
+            QVERIFY(*link);
+        }
+        QCOMPARE(titleOf(theDialog()), QStringLiteral("Error"));
+        QVERIFY(bodyOf(theDialog()).startsWith(QStringLiteral("Failed to open file: ")));
+        QVERIFY(m_host->installedFiles.isEmpty());
+        QCOMPARE(m_session->currentFile(), std::optional<QString>(earlier));
+    }
+
     // A file named relative to the folder the application started in is known
     // by its full path.
     void aRelativeCommandLinePathBecomesAbsolute()

@@ -380,7 +380,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         PreviewView *view = pane.view();
         QSignalSpy finished(view, &PreviewView::renderFinished);
-        pane.setSource(markdown);
+        pane.setSource(markdown, 1); // the first text of a pane with no owner
         view->finishBuild();
         QVERIFY(finished.wait(60000));
         const QTextBlock heading = blockWithText(*view, u"The far heading"_qs);

@@ -170,7 +170,7 @@ private slots:
         QVERIFY(bar->button(QStringLiteral("goToLine"))->isEnabled());
         QVERIFY(!bar->button(QStringLiteral("cut"))->isEnabled());
 
-        QSignalSpy preview(m_screen.data(), &MarkdownEditorScreenState::markdownTextChanged);
+        QSignalSpy preview(m_screen->previewPane(), &PreviewPane::sourceChanged);
         for (const char c : {'x', 'y'})
             QTest::keyClick(win(), c);
         QVERIFY(m_screen->sourcePane()->text().startsWith(QStringLiteral("xy# Welcome")));
@@ -185,7 +185,7 @@ private slots:
     void thePreviewFollowsThreeHundredMillisecondsAfterTheLastChange()
     {
         enterEditMode();
-        QSignalSpy preview(m_screen.data(), &MarkdownEditorScreenState::markdownTextChanged);
+        QSignalSpy preview(m_screen->previewPane(), &PreviewPane::sourceChanged);
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(win(), Qt::Key_A);
             QTest::qWait(100);
@@ -193,6 +193,57 @@ private slots:
         QCOMPARE(preview.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(preview.count(), 1, 1000);
         QVERIFY(preview.last().at(0).toString().startsWith(QStringLiteral("aaaa#")));
+    }
+
+    // The source pane owns the text; the preview takes a copy only of a text that
+    // changed. A large document installed in view mode goes to the preview once:
+    // the pause after it copies nothing and renders nothing again. An edit reaches
+    // the preview after the pause, and a switch to view mode shows the text as it
+    // is at once.
+    void thePreviewTakesOnlyAChangedText()
+    {
+        QVERIFY(m_screen->isPreviewMode());
+        SourcePane *source = m_screen->sourcePane();
+        PreviewPane *preview = m_screen->previewPane();
+        QString big; // a few MB
+        for (int i = 0; i < 2000; ++i)
+            big += QStringLiteral("Paragraph %1 ").arg(i) + QStringLiteral("with some words ").repeated(60) +
+                   QStringLiteral("\n\n");
+        QSignalSpy settled(source, &SourcePane::textSettled);
+        QSignalSpy copies(source, &SourcePane::previewTextReady);
+        QSignalSpy taken(preview, &PreviewPane::sourceChanged);
+        QSignalSpy rendered(preview, &PreviewPane::renderFinished);
+        m_screen->updateState(big, std::nullopt, false);
+        QCOMPARE(taken.count(), 1);
+        QCOMPARE(preview->source(), big);
+        QVERIFY(rendered.wait(60000));
+        QTRY_VERIFY(settled.count() > 0);
+        QTest::qWait(200); // time for a copy in slices to finish, were one started
+        QCOMPARE(copies.count(), 0);
+        QCOMPARE(taken.count(), 1);
+        QCOMPARE(rendered.count(), 1);
+
+        enterEditMode();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->isLoading(), 30000);
+        placeCaret(0);
+        QTest::keyClick(win(), Qt::Key_Z);
+        QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 2, 5000);
+        QCOMPARE(copies.count(), 1);
+        QCOMPARE(preview->source(), m_screen->sourcePane()->text());
+        QVERIFY(preview->source().startsWith(QStringLiteral("zParagraph 0 ")));
+
+        QTest::keyClick(win(), Qt::Key_Q);
+        chord(Qt::Key_E, true);
+        QVERIFY(m_screen->isPreviewMode());
+        QCOMPARE(taken.count(), 3);
+        QCOMPARE(preview->source(), m_screen->sourcePane()->text());
+        QVERIFY(preview->source().startsWith(QStringLiteral("zqParagraph 0 ")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_screen->previewPane()->view()->document()->toPlainText().startsWith(QStringLiteral("zqParagraph 0 ")),
+            60000);
+        QTest::qWait(SourcePane::kPreviewDebounceMs + 200);
+        QCOMPARE(copies.count(), 1);
+        QCOMPARE(taken.count(), 3);
     }
 
     void overwriteMode_data()

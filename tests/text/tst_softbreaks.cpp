@@ -46,7 +46,7 @@ class TstSoftBreaks : public QObject
         m_pane = std::make_unique<SourcePane>(QString(), false);
         m_pane->resize(700, 500);
         m_pane->show();
-        m_pane->setEditMode(true);
+        m_pane->setActive(true);
         m_pane->install(text);
         editor()->finishLoading();
         editor()->highlighter()->finishNow();

@@ -34,6 +34,7 @@ private slots:
     void reportsThatDoNotAddUpFallBackToTheWholeText();
     void formatOnlyChangesAreNoChange();
     void replaceEachFollowsTheReplacement();
+    void theRevisionMovesExactlyWhenTheTextChanges();
 };
 
 void TstTextMirror::keepsTextAndWordsUnderRandomEdits()
@@ -193,6 +194,44 @@ void TstTextMirror::replaceEachFollowsTheReplacement()
         QVERIFY(!mirror.hasPendingChange());
         QCOMPARE(text, snapshot);
     }
+}
+
+// A holder of an earlier text trusts the revision instead of comparing: it must
+// move with every change of the text, and only then.
+void TstTextMirror::theRevisionMovesExactlyWhenTheTextChanges()
+{
+    QString live = QStringLiteral("one two");
+    TextMirror mirror(live);
+    quint64 seen = mirror.revision();
+
+    // Noted but not yet applied: the text is still the one of that revision.
+    edit(live, mirror, 3, 0, QStringLiteral("x"));
+    QCOMPARE(mirror.revision(), seen);
+    QVERIFY(commit(mirror, live).changed);
+    QVERIFY(mirror.revision() > seen);
+    seen = mirror.revision();
+
+    // Formats only, and an edit undone before the commit: the same text.
+    mirror.noteChange(0, 3, 3);
+    QVERIFY(!commit(mirror, live).changed);
+    edit(live, mirror, 0, 0, QStringLiteral("y"));
+    edit(live, mirror, 0, 1, QString());
+    QVERIFY(!commit(mirror, live).changed);
+    QCOMPARE(mirror.revision(), seen);
+
+    // Its own buffer, copied in: the same text.
+    mirror.beginPrivateCopy();
+    while (!mirror.continuePrivateCopy(2)) {
+    }
+    QCOMPARE(mirror.revision(), seen);
+
+    mirror.replaceEach({0}, 1, QStringLiteral("O"));
+    QVERIFY(mirror.revision() > seen);
+    seen = mirror.revision();
+
+    // A new text, even an equal one, is a new revision.
+    mirror.reset(mirror.text());
+    QVERIFY(mirror.revision() > seen);
 }
 
 QTEST_GUILESS_MAIN(TstTextMirror)
