@@ -2,18 +2,15 @@
 #include "editor/codeeditor.h"
 
 #include "base/tracelog.h"
-#include "base/turnbudget.h"
 #include "text/textops.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -49,6 +46,9 @@ CodeEditor::CodeEditor(bool dark, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_highlighter(new MarkdownHighlighter(document(), dark, this))
     , m_gutter(new CodeEditorGutter(this))
+    , m_fill(SlicedTask::Budget::shareOfTurn(kLoadBudgetNs),
+             {[this] { beginFillSlice(); }, [this] { return fillPiece(); },
+              [this](bool done) { endFillSlice(done); }})
 {
     setObjectName(QStringLiteral("codeEditor"));
     QFont textFont = font();
@@ -127,75 +127,76 @@ void CodeEditor::loadText(const QString &text)
     // A short text is there at once; a long one starts on the next turn, so the
     // caller's own work and the first piece do not hold the window together.
     if (text.size() <= kLoadPiece)
-        loadSliceWithin(std::numeric_limits<qint64>::max());
+        m_fill.runSlice(SlicedTask::kUnlimited);
     else
-        scheduleLoadSlice();
+        scheduleFill();
 }
 
 void CodeEditor::setFillPaused(bool paused)
 {
     m_fillPaused = paused;
-    if (!paused && m_loading)
-        scheduleLoadSlice();
+    if (paused)
+        m_fill.cancel();
+    else if (m_loading)
+        scheduleFill();
 }
 
-void CodeEditor::scheduleLoadSlice()
+void CodeEditor::scheduleFill()
 {
-    if (m_loadSliceScheduled || m_fillPaused)
-        return;
-    m_loadSliceScheduled = true;
-    QTimer::singleShot(0, this, &CodeEditor::loadSlice);
+    if (!m_fillPaused)
+        m_fill.schedule();
 }
 
 void CodeEditor::finishLoading()
 {
     if (m_loading)
-        loadSliceWithin(std::numeric_limits<qint64>::max());
+        m_fill.runSlice(SlicedTask::kUnlimited);
 }
 
-void CodeEditor::loadSlice()
-{
-    m_loadSliceScheduled = false;
-    if (!m_fillPaused)
-        loadSliceWithin(TurnBudget::grant(kLoadBudgetNs));
-}
-
-void CodeEditor::loadSliceWithin(qint64 budgetNs)
+void CodeEditor::beginFillSlice()
 {
     if (!m_loading)
         return;
-    QElapsedTimer clock;
-    clock.start();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
+    m_fillCursor = QTextCursor(document());
+    m_fillCursor.movePosition(QTextCursor::End);
     // One change for the whole slice: a change within one block has Qt lay that
     // block out at once, which each piece of a long line would be.
-    cursor.beginEditBlock();
-    while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < budgetNs) {
-        // Pieces end at a line break, or at a soft break: the search for the line's
-        // end goes no further, or a line of megabytes would be searched once a piece.
-        const qsizetype nextBreak =
-            m_nextBreak < m_pendingBreaks.size() ? m_pendingBreaks[m_nextBreak] : m_pendingText.size();
-        qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kLoadPiece);
-        if (end < nextBreak) {
-            const qsizetype lineEnd = QStringView(m_pendingText).first(nextBreak).indexOf(u'\n', end);
-            end = lineEnd < 0 ? nextBreak : lineEnd + 1;
-        }
-        // A line of megabytes goes in a piece at a time, each in a block of its own.
-        QList<qsizetype> softBreak;
-        if (m_nextBreak < m_pendingBreaks.size() && nextBreak <= end) {
-            end = m_pendingBreaks[m_nextBreak++];
-            softBreak = {end - m_loadedUpTo};
-        }
-        SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
-                                softBreak);
-        m_loadedUpTo = end;
+    m_fillCursor.beginEditBlock();
+}
+
+SlicedTask::Progress CodeEditor::fillPiece()
+{
+    if (!m_loading || m_loadedUpTo >= m_pendingText.size())
+        return SlicedTask::Progress::Done;
+    // Pieces end at a line break, or at a soft break: the search for the line's
+    // end goes no further, or a line of megabytes would be searched once a piece.
+    const qsizetype nextBreak =
+        m_nextBreak < m_pendingBreaks.size() ? m_pendingBreaks[m_nextBreak] : m_pendingText.size();
+    qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kLoadPiece);
+    if (end < nextBreak) {
+        const qsizetype lineEnd = QStringView(m_pendingText).first(nextBreak).indexOf(u'\n', end);
+        end = lineEnd < 0 ? nextBreak : lineEnd + 1;
     }
-    cursor.endEditBlock();
-    if (m_loadedUpTo < m_pendingText.size()) {
-        scheduleLoadSlice();
+    // A line of megabytes goes in a piece at a time, each in a block of its own.
+    QList<qsizetype> softBreak;
+    if (m_nextBreak < m_pendingBreaks.size() && nextBreak <= end) {
+        end = m_pendingBreaks[m_nextBreak++];
+        softBreak = {end - m_loadedUpTo};
+    }
+    SoftBreaks::insertPlain(m_fillCursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
+                            softBreak);
+    m_loadedUpTo = end;
+    return m_loadedUpTo < m_pendingText.size() ? SlicedTask::Progress::More : SlicedTask::Progress::Done;
+}
+
+void CodeEditor::endFillSlice(bool done)
+{
+    if (!m_loading)
         return;
-    }
+    m_fillCursor.endEditBlock();
+    m_fillCursor = QTextCursor();
+    if (!done)
+        return;
     m_loading = false;
     m_pendingText.clear();
     m_pendingBreaks.clear();

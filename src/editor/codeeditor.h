@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/slicedtask.h"
 #include "editor/markdownhighlighter.h"
 #include "text/softbreaks.h"
 
@@ -91,9 +92,10 @@ private:
     void setFolded(const QTextBlock &block, bool folded);
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
-    void scheduleLoadSlice();
-    void loadSlice();
-    void loadSliceWithin(qint64 budgetNs);
+    void scheduleFill();
+    void beginFillSlice();
+    SlicedTask::Progress fillPiece();
+    void endFillSlice(bool done);
     void replayQueuedKeys();
     // Keys that would stop at or remove a soft break act as if it were not there.
     void stepOverSoftBreak(QKeyEvent *event);
@@ -123,10 +125,12 @@ private:
     int m_loadingLineCount = 0;
     bool m_wasReadOnly = false;
     bool m_wasCenterOnScroll = false;
-    bool m_loadSliceScheduled = false;
     bool m_fillPaused = false;
     bool m_typingOverwrites = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_queuedKeys;
+    // Where a fill slice goes on, inside the one edit of that slice.
+    QTextCursor m_fillCursor;
+    SlicedTask m_fill;
 };
 
 } // namespace quillory

@@ -114,7 +114,12 @@ private:
     PreviewView *m_view;
 };
 
-PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new PreviewImages(this))
+PreviewView::PreviewView(QWidget *parent)
+    : QTextBrowser(parent)
+    , m_images(new PreviewImages(this))
+    // The builder keeps to the slice's time itself (buildSome) and yields after it.
+    , m_build(SlicedTask::Budget::fixed(kSliceMs * 1'000'000), {{}, [this] { return buildSlice(); }, {}},
+              SlicedTask::Next::Timer)
 {
     setObjectName(QStringLiteral("preview"));
     PreviewAccessible::install();
@@ -128,9 +133,6 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     setFocusPolicy(Qt::NoFocus);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     m_highlightLayer = new HighlightLayer(this);
-    m_sliceTimer.setSingleShot(true);
-    m_sliceTimer.setInterval(0);
-    connect(&m_sliceTimer, &QTimer::timeout, this, &PreviewView::buildSlice);
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(0);
     connect(&m_restoreTimer, &QTimer::timeout, this, &PreviewView::restoreScroll);
@@ -295,7 +297,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     m_restoreScroll = verticalScrollBar()->value();
     m_rendering = true;
     emit renderProgress(0, 0);
-    m_sliceTimer.stop();
+    m_build.cancel();
     m_restoreTimer.stop();
     // The image cursors go before their document leaves for the other thread.
     m_images->resetPending();
@@ -356,7 +358,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     // The window does not wait for the parser: slices build nothing until it is there.
     m_builder->setWaitForFirstNode(false);
     m_builder->start(nodes);
-    m_sliceTimer.start();
+    m_build.schedule();
 }
 
 void PreviewView::showPendingDocument()
@@ -864,26 +866,26 @@ void PreviewView::restoreScroll()
     m_lastSeenScroll = bar->value();
 }
 
-void PreviewView::buildSlice()
+SlicedTask::Progress PreviewView::buildSlice()
 {
     if (!isBuilding())
-        return;
+        return SlicedTask::Progress::Done;
     // The last step of a long document's build (closing its one edit, when Qt goes
     // over the whole document) takes most of a turn: the document is shown on the
     // next one.
     if (m_builder->isFinished()) {
         showPendingDocument();
-        return;
+        return SlicedTask::Progress::Done;
     }
     m_builder->buildSome(kSliceMs);
-    m_sliceTimer.start();
+    return SlicedTask::Progress::Yield;
 }
 
 void PreviewView::finishBuild()
 {
     if (!isBuilding())
         return;
-    m_sliceTimer.stop();
+    m_build.cancel();
     if (!m_builder->isFinished())
         m_builder->buildAll();
     showPendingDocument();

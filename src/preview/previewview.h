@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/slicedtask.h"
 #include "render/previewcodecolours.h"
 #include "render/previewdocumentbuilder.h"
 #include "render/previewstyle.h"
@@ -139,7 +140,7 @@ private:
     void discardDocument(QTextDocument *doc);
     void discardLater(PreviewDocumentBuilder::Nodes nodes);
     PreviewDocumentBuilder makeBuilder(QTextDocument *doc);
-    void buildSlice();
+    SlicedTask::Progress buildSlice();
     void restoreScroll();
     void placeHighlightLayer();
     int imageWidthLimit() const;
@@ -228,7 +229,8 @@ private:
     PreviewImages *m_images = nullptr;
     HighlightLayer *m_highlightLayer = nullptr;
     QList<QRectF> m_highlightRects;
-    QTimer m_sliceTimer;
+    // The background build of m_pending, a slice a turn.
+    SlicedTask m_build;
     QTimer m_restoreTimer;
     // The offset to keep across a rebuild, applied once the document is tall enough
     // unless someone else moved the view meanwhile (m_lastSeenScroll tells).
