@@ -46,9 +46,7 @@ CodeEditor::CodeEditor(bool dark, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_highlighter(new MarkdownHighlighter(document(), dark, this))
     , m_gutter(new CodeEditorGutter(this))
-    , m_fill(SlicedTask::Budget::shareOfTurn(kLoadBudgetNs),
-             {[this] { beginFillSlice(); }, [this] { return fillPiece(); },
-              [this](bool done) { endFillSlice(done); }})
+    , m_fill(document(), m_softBreaks, [this] { filled(); })
 {
     setObjectName(QStringLiteral("codeEditor"));
     QFont textFont = font();
@@ -109,8 +107,6 @@ void CodeEditor::loadText(const QString &text)
     // Otherwise every piece filled in would lay out the last screenful of lines
     // again to find how far the scroll bar may go.
     setCenterOnScroll(true);
-    m_pendingText = text;
-    m_loadedUpTo = 0;
     // The gutter takes its final width now: each change of its width lays out
     // every line again, which at a hundred thousand lines holds the window.
     m_loadingLineCount =
@@ -119,87 +115,24 @@ void CodeEditor::loadText(const QString &text)
     document()->setUndoRedoEnabled(false);
     setPlainText(QString());
     m_softBreaks.reset();
-    m_pendingBreaks = SoftBreaks::breakPoints(text);
-    m_nextBreak = 0;
-    if (!m_pendingBreaks.isEmpty())
-        m_softBreaks.expect();
     updateGutterWidth();
-    // A short text is there at once; a long one starts on the next turn, so the
-    // caller's own work and the first piece do not hold the window together.
-    if (text.size() <= kLoadPiece)
-        m_fill.runSlice(SlicedTask::kUnlimited);
-    else
-        scheduleFill();
+    m_fill.start(text);
 }
 
 void CodeEditor::setFillPaused(bool paused)
 {
-    m_fillPaused = paused;
-    if (paused)
-        m_fill.cancel();
-    else if (m_loading)
-        scheduleFill();
-}
-
-void CodeEditor::scheduleFill()
-{
-    if (!m_fillPaused)
-        m_fill.schedule();
+    m_fill.setPaused(paused);
 }
 
 void CodeEditor::finishLoading()
 {
     if (m_loading)
-        m_fill.runSlice(SlicedTask::kUnlimited);
+        m_fill.finish();
 }
 
-void CodeEditor::beginFillSlice()
+void CodeEditor::filled()
 {
-    if (!m_loading)
-        return;
-    m_fillCursor = QTextCursor(document());
-    m_fillCursor.movePosition(QTextCursor::End);
-    // One change for the whole slice: a change within one block has Qt lay that
-    // block out at once, which each piece of a long line would be.
-    m_fillCursor.beginEditBlock();
-}
-
-SlicedTask::Progress CodeEditor::fillPiece()
-{
-    if (!m_loading || m_loadedUpTo >= m_pendingText.size())
-        return SlicedTask::Progress::Done;
-    // Pieces end at a line break, or at a soft break: the search for the line's
-    // end goes no further, or a line of megabytes would be searched once a piece.
-    const qsizetype nextBreak =
-        m_nextBreak < m_pendingBreaks.size() ? m_pendingBreaks[m_nextBreak] : m_pendingText.size();
-    qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kLoadPiece);
-    if (end < nextBreak) {
-        const qsizetype lineEnd = QStringView(m_pendingText).first(nextBreak).indexOf(u'\n', end);
-        end = lineEnd < 0 ? nextBreak : lineEnd + 1;
-    }
-    // A line of megabytes goes in a piece at a time, each in a block of its own.
-    QList<qsizetype> softBreak;
-    if (m_nextBreak < m_pendingBreaks.size() && nextBreak <= end) {
-        end = m_pendingBreaks[m_nextBreak++];
-        softBreak = {end - m_loadedUpTo};
-    }
-    SoftBreaks::insertPlain(m_fillCursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
-                            softBreak);
-    m_loadedUpTo = end;
-    return m_loadedUpTo < m_pendingText.size() ? SlicedTask::Progress::More : SlicedTask::Progress::Done;
-}
-
-void CodeEditor::endFillSlice(bool done)
-{
-    if (!m_loading)
-        return;
-    m_fillCursor.endEditBlock();
-    m_fillCursor = QTextCursor();
-    if (!done)
-        return;
     m_loading = false;
-    m_pendingText.clear();
-    m_pendingBreaks.clear();
     m_loadingLineCount = 0;
     document()->setUndoRedoEnabled(true);
     setReadOnly(m_wasReadOnly);

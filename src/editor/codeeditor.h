@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "base/slicedtask.h"
 #include "editor/markdownhighlighter.h"
+#include "editor/textfill.h"
 #include "text/softbreaks.h"
 
 #include <QKeyEvent>
@@ -92,10 +92,7 @@ private:
     void setFolded(const QTextBlock &block, bool folded);
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
-    void scheduleFill();
-    void beginFillSlice();
-    SlicedTask::Progress fillPiece();
-    void endFillSlice(bool done);
+    void filled();
     void replayQueuedKeys();
     // Keys that would stop at or remove a soft break act as if it were not there.
     void stepOverSoftBreak(QKeyEvent *event);
@@ -108,29 +105,18 @@ private:
     // What Tab types: a two-space indent.
     static constexpr int kIndent = 2;
 
-    // Pieces of a text being filled in end at line breaks; each costs about a millisecond.
-    static constexpr qsizetype kLoadPiece = 8 * 1024;
-    static constexpr qint64 kLoadBudgetNs = 4'000'000;
-
     MarkdownHighlighter *m_highlighter;
     CodeEditorGutter *m_gutter;
     QColor m_lineNumberColor;
     QColor m_gutterBackground;
     bool m_loading = false;
-    QString m_pendingText;
-    QList<qsizetype> m_pendingBreaks;
-    qsizetype m_nextBreak = 0;
     SoftBreaks m_softBreaks;
-    qsizetype m_loadedUpTo = 0;
     int m_loadingLineCount = 0;
     bool m_wasReadOnly = false;
     bool m_wasCenterOnScroll = false;
-    bool m_fillPaused = false;
     bool m_typingOverwrites = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_queuedKeys;
-    // Where a fill slice goes on, inside the one edit of that slice.
-    QTextCursor m_fillCursor;
-    SlicedTask m_fill;
+    TextFill m_fill;
 };
 
 } // namespace quillory
