@@ -51,6 +51,13 @@ void LazyLayout::attach(QTextDocument *doc)
     m_jumpGoal = 0;
 }
 
+void LazyLayout::release(QTextDocument *doc)
+{
+    // Looked up, not asked for: asking makes a layout for a document without one.
+    if (auto *layout = doc->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly))
+        layout->removeEventFilter(this);
+}
+
 void LazyLayout::documentChanged(int from)
 {
     m_position = std::min(m_position, from);

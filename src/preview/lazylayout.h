@@ -45,6 +45,8 @@ public:
 
     // The view shows `doc` now: its layout starts from the top.
     void attach(QTextDocument *doc);
+    // `doc` leaves (for the freeing thread): its layout is watched no more.
+    void release(QTextDocument *doc);
     // The text changed from `from` on: Qt lays the change out, and what follows it
     // in its steps, which rest.
     void documentChanged(int from);

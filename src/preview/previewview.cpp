@@ -233,8 +233,7 @@ void PreviewView::discardDocument(QTextDocument *doc)
         return;
     // Freeing a large document takes long; another thread does it.
     doc->disconnect(this);
-    if (auto *layout = doc->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly))
-        layout->removeEventFilter(this);
+    m_layout.release(doc);
     doc->setParent(nullptr);
     doc->moveToThread(&m_discardThread);
     doc->deleteLater();
