@@ -2,18 +2,15 @@
 #include "editor/codeeditor.h"
 
 #include "base/tracelog.h"
-#include "base/turnbudget.h"
 #include "text/textops.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -49,6 +46,7 @@ CodeEditor::CodeEditor(bool dark, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_highlighter(new MarkdownHighlighter(document(), dark, this))
     , m_gutter(new CodeEditorGutter(this))
+    , m_fill(document(), m_softBreaks, [this] { filled(); })
 {
     setObjectName(QStringLiteral("codeEditor"));
     QFont textFont = font();
@@ -113,8 +111,6 @@ void CodeEditor::loadText(const QString &text)
     // Otherwise every piece filled in would lay out the last screenful of lines
     // again to find how far the scroll bar may go.
     setCenterOnScroll(true);
-    m_pendingText = text;
-    m_loadedUpTo = 0;
     // The gutter takes its final width now: each change of its width lays out
     // every line again, which at a hundred thousand lines holds the window.
     m_loadingLineCount =
@@ -123,86 +119,24 @@ void CodeEditor::loadText(const QString &text)
     document()->setUndoRedoEnabled(false);
     setPlainText(QString());
     m_softBreaks.reset();
-    m_pendingBreaks = SoftBreaks::breakPoints(text);
-    m_nextBreak = 0;
-    if (!m_pendingBreaks.isEmpty())
-        m_softBreaks.expect();
     updateGutterWidth();
-    // A short text is there at once; a long one starts on the next turn, so the
-    // caller's own work and the first piece do not hold the window together.
-    if (text.size() <= kLoadPiece)
-        loadSliceWithin(std::numeric_limits<qint64>::max());
-    else
-        scheduleLoadSlice();
+    m_fill.start(text);
 }
 
 void CodeEditor::setFillPaused(bool paused)
 {
-    m_fillPaused = paused;
-    if (!paused && m_loading)
-        scheduleLoadSlice();
-}
-
-void CodeEditor::scheduleLoadSlice()
-{
-    if (m_loadSliceScheduled || m_fillPaused)
-        return;
-    m_loadSliceScheduled = true;
-    QTimer::singleShot(0, this, &CodeEditor::loadSlice);
+    m_fill.setPaused(paused);
 }
 
 void CodeEditor::finishLoading()
 {
     if (m_loading)
-        loadSliceWithin(std::numeric_limits<qint64>::max());
+        m_fill.finish();
 }
 
-void CodeEditor::loadSlice()
+void CodeEditor::filled()
 {
-    m_loadSliceScheduled = false;
-    if (!m_fillPaused)
-        loadSliceWithin(TurnBudget::grant(kLoadBudgetNs));
-}
-
-void CodeEditor::loadSliceWithin(qint64 budgetNs)
-{
-    if (!m_loading)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    // One change for the whole slice: a change within one block has Qt lay that
-    // block out at once, which each piece of a long line would be.
-    cursor.beginEditBlock();
-    while (m_loadedUpTo < m_pendingText.size() && clock.nsecsElapsed() < budgetNs) {
-        // Pieces end at a line break, or at a soft break: the search for the line's
-        // end goes no further, or a line of megabytes would be searched once a piece.
-        const qsizetype nextBreak =
-            m_nextBreak < m_pendingBreaks.size() ? m_pendingBreaks[m_nextBreak] : m_pendingText.size();
-        qsizetype end = std::min(m_pendingText.size(), m_loadedUpTo + kLoadPiece);
-        if (end < nextBreak) {
-            const qsizetype lineEnd = QStringView(m_pendingText).first(nextBreak).indexOf(u'\n', end);
-            end = lineEnd < 0 ? nextBreak : lineEnd + 1;
-        }
-        // A line of megabytes goes in a piece at a time, each in a block of its own.
-        QList<qsizetype> softBreak;
-        if (m_nextBreak < m_pendingBreaks.size() && nextBreak <= end) {
-            end = m_pendingBreaks[m_nextBreak++];
-            softBreak = {end - m_loadedUpTo};
-        }
-        SoftBreaks::insertPlain(cursor, QStringView(m_pendingText).mid(m_loadedUpTo, end - m_loadedUpTo),
-                                softBreak);
-        m_loadedUpTo = end;
-    }
-    cursor.endEditBlock();
-    if (m_loadedUpTo < m_pendingText.size()) {
-        scheduleLoadSlice();
-        return;
-    }
     m_loading = false;
-    m_pendingText.clear();
-    m_pendingBreaks.clear();
     m_loadingLineCount = 0;
     document()->setUndoRedoEnabled(true);
     setReadOnly(m_wasReadOnly);

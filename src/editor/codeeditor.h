@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/markdownhighlighter.h"
+#include "editor/textfill.h"
 #include "text/softbreaks.h"
 
 #include <QKeyEvent>
@@ -92,9 +93,7 @@ private:
     void setFolded(const QTextBlock &block, bool folded);
     int headingLevel(const QTextBlock &block) const;
     bool opensFence(const QTextBlock &block) const;
-    void scheduleLoadSlice();
-    void loadSlice();
-    void loadSliceWithin(qint64 budgetNs);
+    void filled();
     void replayQueuedKeys();
     // Keys that would stop at or remove a soft break act as if it were not there.
     void stepOverSoftBreak(QKeyEvent *event);
@@ -107,27 +106,18 @@ private:
     // What Tab types: a two-space indent.
     static constexpr int kIndent = 2;
 
-    // Pieces of a text being filled in end at line breaks; each costs about a millisecond.
-    static constexpr qsizetype kLoadPiece = 8 * 1024;
-    static constexpr qint64 kLoadBudgetNs = 4'000'000;
-
     MarkdownHighlighter *m_highlighter;
     CodeEditorGutter *m_gutter;
     QColor m_lineNumberColor;
     QColor m_gutterBackground;
     bool m_loading = false;
-    QString m_pendingText;
-    QList<qsizetype> m_pendingBreaks;
-    qsizetype m_nextBreak = 0;
     SoftBreaks m_softBreaks;
-    qsizetype m_loadedUpTo = 0;
     int m_loadingLineCount = 0;
     bool m_wasReadOnly = false;
     bool m_wasCenterOnScroll = false;
-    bool m_loadSliceScheduled = false;
-    bool m_fillPaused = false;
     bool m_typingOverwrites = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_queuedKeys;
+    TextFill m_fill;
 };
 
 } // namespace quillory

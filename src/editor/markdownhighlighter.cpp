@@ -2,15 +2,13 @@
 #include "editor/markdownhighlighter.h"
 
 #include "base/tracelog.h"
-#include "base/turnbudget.h"
 #include "text/softbreaks.h"
 #include "text/textops.h"
 
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 
-#include <limits>
+#include <algorithm>
 
 namespace quillory {
 
@@ -67,6 +65,9 @@ MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document, bool dark, QOb
     : QSyntaxHighlighter(parent)
     , m_dark(dark)
     , m_palette(dark ? HighlightPalette::atomOneDark() : HighlightPalette::atomOneLight())
+    , m_colouring(
+          SlicedTask::Budget::shareOfTurn(kSliceBudgetNs),
+          {[this] { beginSlice(); }, [this] { return colourStep(); }, [this](bool done) { endSlice(done); }})
     , m_inlinePattern(
           QStringLiteral("(?<code>(`+)(?!`).*?(?<!`)\\g{-1}(?!`))"
                          "|(?<footnote>\\[\\^[^\\]\\s]+\\])"
@@ -139,7 +140,7 @@ void MarkdownHighlighter::setDark(bool dark)
     buildFormats();
     // Recolour everything, in slices like a new document.
     markDirty(0, document()->characterCount());
-    scheduleSlice(true);
+    m_colouring.schedule();
 }
 
 void MarkdownHighlighter::onContentsChange(int position, int removed, int added)
@@ -152,7 +153,9 @@ void MarkdownHighlighter::onContentsChange(int position, int removed, int added)
     if (m_dirtyFrom > position)
         m_dirtyFrom = position;
     markDirty(position, position + added);
-    scheduleSlice(true);
+    // Posted now, the slice runs ahead of the repaint the edit posted, so the
+    // edited line never shows stale colours.
+    m_colouring.schedule();
 }
 
 void MarkdownHighlighter::markDirty(int from, int to)
@@ -161,99 +164,85 @@ void MarkdownHighlighter::markDirty(int from, int to)
     m_forcedTo = std::max(m_forcedTo, to);
 }
 
-void MarkdownHighlighter::scheduleSlice(bool soon)
-{
-    if (m_sliceScheduled)
-        return;
-    m_sliceScheduled = true;
-    auto run = [this] {
-        m_sliceScheduled = false;
-        runSlice(TurnBudget::grant(kSliceBudgetNs));
-    };
-    // Right after an edit the slice goes ahead of the repaint the edit posted, so
-    // the edited line never shows stale colours; later slices let input through.
-    if (soon)
-        QMetaObject::invokeMethod(this, run, Qt::QueuedConnection);
-    else
-        QTimer::singleShot(0, this, run);
-}
-
 void MarkdownHighlighter::finishNow()
 {
     while (!isIdle())
-        runSlice(std::numeric_limits<qint64>::max());
+        m_colouring.runSlice(SlicedTask::kUnlimited);
 }
 
-void MarkdownHighlighter::runSlice(qint64 budgetNs)
+void MarkdownHighlighter::beginSlice()
 {
-    QTextDocument *doc = document();
-    if (!doc || m_dirtyFrom < 0)
-        return;
-    m_sliceClock.start();
-    m_budgetNs = budgetNs;
     m_blocksThisSlice = 0;
     m_bailedAt = -1;
-    QTextBlock block = doc->findBlock(m_dirtyFrom);
-    bool done = !block.isValid();
-    while (!done) {
-        m_lastBlockEnd = -1;
-        m_deferredBlock = -1;
-        if (isLongLine(block)) {
-            // Qt would lay the whole line out before colouring it, and go through
-            // every one of its characters: it is settled here instead.
-            const int before = block.userState();
-            const int state = longLineState(block);
-            QTextBlock b = block;
-            b.setUserState(state);
-            // A piece of a line held in pieces is short enough to lay out as it is.
-            if (!isInPieces(block) && fitLongLine(block, block.text())) {
-                m_applying = true;
-                doc->markContentsDirty(block.position(), block.length());
-                m_applying = false;
-            }
-            ++m_blocksThisSlice;
-            m_lastBlockEnd = block.position() + block.length();
-            // A changed state changes the lines after it.
-            if (state != before && block.next().isValid())
-                m_forcedTo = std::max(m_forcedTo, block.next().position() + 1);
-        } else {
+    QTextDocument *doc = document();
+    m_block = doc && m_dirtyFrom >= 0 ? doc->findBlock(m_dirtyFrom) : QTextBlock();
+}
+
+SlicedTask::Progress MarkdownHighlighter::colourStep()
+{
+    QTextDocument *doc = document();
+    if (!doc || m_dirtyFrom < 0 || !m_block.isValid())
+        return SlicedTask::Progress::Done;
+    const QTextBlock block = m_block;
+    m_lastBlockEnd = -1;
+    m_deferredBlock = -1;
+    if (isLongLine(block)) {
+        // Qt would lay the whole line out before colouring it, and go through
+        // every one of its characters: it is settled here instead.
+        const int before = block.userState();
+        const int state = longLineState(block);
+        QTextBlock b = block;
+        b.setUserState(state);
+        // A piece of a line held in pieces is short enough to lay out as it is.
+        if (!isInPieces(block) && fitLongLine(block, block.text())) {
             m_applying = true;
-            rehighlightBlock(block);
+            doc->markContentsDirty(block.position(), block.length());
             m_applying = false;
         }
-        if (m_deferredBlock >= 0) {
-            // The colouring stopped before a long line (see highlightBlock).
-            QTextBlock deferred = doc->findBlock(m_deferredBlock);
-            deferred.setUserState(m_deferredState);
-        }
-        if (m_bailedAt >= 0) {
-            m_dirtyFrom = m_bailedAt;
-            break;
-        }
-        // rehighlightBlock went on while the states of the following lines changed;
-        // go on from where it stopped if the edited range reaches further.
-        const QTextBlock next = doc->findBlock(std::max(m_lastBlockEnd, block.position() + block.length()));
-        if (!next.isValid() || next.position() >= m_forcedTo || next.position() <= block.position()) {
-            done = true;
-        } else {
-            block = next;
-        }
+        ++m_blocksThisSlice;
+        m_lastBlockEnd = block.position() + block.length();
+        // A changed state changes the lines after it.
+        if (state != before && block.next().isValid())
+            m_forcedTo = std::max(m_forcedTo, block.next().position() + 1);
+    } else {
+        m_applying = true;
+        rehighlightBlock(block);
+        m_applying = false;
     }
-    const qint64 spent = m_sliceClock.nsecsElapsed();
-    m_longestSliceNs = std::max(m_longestSliceNs, spent);
-    if (done) {
+    if (m_deferredBlock >= 0) {
+        // The colouring stopped before a long line (see highlightBlock).
+        QTextBlock deferred = doc->findBlock(m_deferredBlock);
+        deferred.setUserState(m_deferredState);
+    }
+    if (m_bailedAt >= 0) {
+        m_dirtyFrom = m_bailedAt;
+        return SlicedTask::Progress::Yield;
+    }
+    // rehighlightBlock went on while the states of the following lines changed;
+    // go on from where it stopped if the edited range reaches further.
+    const QTextBlock next = doc->findBlock(std::max(m_lastBlockEnd, block.position() + block.length()));
+    if (!next.isValid() || next.position() >= m_forcedTo || next.position() <= block.position())
+        return SlicedTask::Progress::Done;
+    m_block = next;
+    m_dirtyFrom = next.position();
+    return SlicedTask::Progress::More;
+}
+
+void MarkdownHighlighter::endSlice(bool done)
+{
+    m_block = QTextBlock();
+    m_longestSliceNs = std::max(m_longestSliceNs, m_colouring.sliceElapsedNs());
+    if (done && m_dirtyFrom >= 0) {
         m_dirtyFrom = -1;
         m_forcedTo = -1;
         tracelog::mark("editor-coloured");
-    } else {
-        scheduleSlice(false);
     }
 }
 
 void MarkdownHighlighter::highlightBlock(const QString &text)
 {
     const QTextBlock block = currentBlock();
-    if (m_blocksThisSlice > 0 && m_sliceClock.nsecsElapsed() > m_budgetNs) {
+    if (m_blocksThisSlice > 0 && m_colouring.sliceElapsedNs() > m_colouring.sliceBudgetNs()) {
         // Out of time: keep the old state so the cascade stops here, and resume
         // with this line in the next slice.
         setCurrentBlockState(block.userState());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QElapsedTimer>
+#include "base/slicedtask.h"
+
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -81,8 +82,9 @@ protected:
 private:
     void onContentsChange(int position, int removed, int added);
     void markDirty(int from, int to);
-    void scheduleSlice(bool soon);
-    void runSlice(qint64 budgetNs);
+    void beginSlice();
+    SlicedTask::Progress colourStep();
+    void endSlice(bool done);
     void highlightLine(const QString &text);
     void highlightInline(const QString &text, int from, int to);
     int longLineState(const QTextBlock &block) const;
@@ -94,11 +96,10 @@ private:
         m_linkText, m_pipe, m_rule, m_htmlTag, m_htmlComment, m_footnote;
 
     bool m_applying = false;
-    bool m_sliceScheduled = false;
     int m_dirtyFrom = -1; // position of the first block still to highlight
     int m_forcedTo = -1;  // blocks before this position are highlighted even if their state holds
-    QElapsedTimer m_sliceClock;
-    qint64 m_budgetNs = kSliceBudgetNs;
+    SlicedTask m_colouring;
+    QTextBlock m_block; // the block the slice goes on with
     int m_blocksThisSlice = 0;
     int m_bailedAt = -1;
     int m_lastBlockEnd = -1;

@@ -6,7 +6,6 @@
 #include "preview/previewaccessible.h"
 #include "render/previewimages.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -33,25 +32,6 @@ namespace {
 // layout of what a slice adds comes on top of it.
 constexpr int kFirstSliceMs = 30;
 constexpr int kSliceMs = 10;
-// A background layout step aims at this many milliseconds.
-constexpr int kLayoutStepMs = 20;
-// The interval of Qt's layout step timer.
-constexpr int kLayoutTimerMs = 10;
-// Qt's own layout steps allowed to run on a new or changed document (2000 to 32 000
-// characters).
-constexpr int kOwnLayoutSteps = 4;
-// The layout goes this many screens ahead of the place shown, and at least over
-// this share of the document, so that the scroll bar's length (Qt extrapolates it
-// from the share laid out, in whole percent) is close to the truth.
-constexpr int kScreensAhead = 8;
-constexpr double kEstimateShare = 0.03;
-// A place further below the layout than this many screens is not laid out while
-// it is painted (that could take seconds): it shows empty until the layout has
-// got there in its steps.
-constexpr int kFarScreens = 2;
-// The interval of the layout's step timer while the layout rests: it stays
-// registered, so Qt's own bookkeeping of it holds, but never fires in practice.
-constexpr int kRestingIntervalMs = 24 * 60 * 60 * 1000;
 // Texts longer than this show their opening part first: at least
 // kOpeningPartLength long, and ending within the first kOpeningPartMinText (a part
 // that takes in a long line, a picture given inline say, would keep the window
@@ -114,7 +94,14 @@ private:
     PreviewView *m_view;
 };
 
-PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new PreviewImages(this))
+PreviewView::PreviewView(QWidget *parent)
+    : QTextBrowser(parent)
+    , m_images(new PreviewImages(this))
+    // The builder keeps to the slice's time itself (buildSome) and yields after it.
+    , m_build(SlicedTask::Budget::fixed(kSliceMs * 1'000'000), {{}, [this] { return buildSlice(); }, {}},
+              SlicedTask::Next::Timer)
+    , m_layout({[this] { return viewport()->height(); }, [this] { return verticalScrollBar()->value(); },
+                [this] { return m_restoreScroll; }, [this] { return !m_gaps.empty(); }})
 {
     setObjectName(QStringLiteral("preview"));
     PreviewAccessible::install();
@@ -128,13 +115,10 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     setFocusPolicy(Qt::NoFocus);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     m_highlightLayer = new HighlightLayer(this);
-    m_sliceTimer.setSingleShot(true);
-    m_sliceTimer.setInterval(0);
-    connect(&m_sliceTimer, &QTimer::timeout, this, &PreviewView::buildSlice);
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setInterval(0);
     connect(&m_restoreTimer, &QTimer::timeout, this, &PreviewView::restoreScroll);
-    m_gapTimer.setInterval(kLayoutTimerMs);
+    m_gapTimer.setInterval(LazyLayout::kTimerMs);
     connect(&m_gapTimer, &QTimer::timeout, this, [this] {
         if (!closeSomeGap())
             m_gapTimer.stop();
@@ -165,9 +149,16 @@ PreviewView::PreviewView(QWidget *parent) : QTextBrowser(parent), m_images(new P
     // then goes back to its smallest steps; its own steps grow them again. The
     // blocks were painted without their colours.
     connect(&m_codeColours, &PreviewCodeColours::coloured, this, [this] {
-        m_ownLayoutSteps = 0;
+        m_layout.letQtStepAgain();
         viewport()->update();
     });
+    connect(&m_layout, &LazyLayout::resumed, this, [this] {
+        m_rendering = true;
+        scheduleRenderCheck();
+    });
+    connect(&m_layout, &LazyLayout::stepped, this, &PreviewView::scheduleRenderCheck);
+    connect(&m_layout, &LazyLayout::advanced, m_images, &PreviewImages::setLaidOutTo);
+    connect(&m_layout, &LazyLayout::jumpReached, this, [this] { viewport()->update(); });
     m_discardThread.setObjectName(QStringLiteral("preview-discard"));
     m_discardThread.start(QThread::LowPriority);
     showDocument(newDocument());
@@ -204,26 +195,15 @@ void PreviewView::showDocument(QTextDocument *doc)
     setDocument(doc);
     // Qt lays out the rest of a document in the background in steps that grow to
     // 200 000 characters, which stalls the window for a long moment on large
-    // documents. Its step timer is taken over here and the steps are kept short.
-    doc->documentLayout()->installEventFilter(this);
-    m_layoutPosition = 0;
-    m_laidOutHeight = 0;
-    m_ownLayoutSteps = 0;
-    m_stepTimerId = -1;
-    m_layoutParked = false;
-    m_goalPosition = -1;
-    m_afterGoal = {};
-    m_jumpGoal = 0;
+    // documents: the layout goes only a few screens ahead of the reader, in short
+    // steps.
+    m_layout.attach(doc);
     m_gaps.clear();
     m_gapTimer.stop();
     m_gapCarry = 0;
     m_images->setLaidOutTo(0);
-    connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int) {
-        m_layoutPosition = std::min(m_layoutPosition, from);
-        m_ownLayoutSteps = 0;
-        // Qt lays the change out, and what follows it in its steps, which rest.
-        resumeLayout();
-    });
+    connect(doc, &QTextDocument::contentsChange, this,
+            [this](int from, int, int) { m_layout.documentChanged(from); });
     discardDocument(old);
 }
 
@@ -253,8 +233,7 @@ void PreviewView::discardDocument(QTextDocument *doc)
         return;
     // Freeing a large document takes long; another thread does it.
     doc->disconnect(this);
-    if (auto *layout = doc->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly))
-        layout->removeEventFilter(this);
+    m_layout.release(doc);
     doc->setParent(nullptr);
     doc->moveToThread(&m_discardThread);
     doc->deleteLater();
@@ -295,7 +274,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     m_restoreScroll = verticalScrollBar()->value();
     m_rendering = true;
     emit renderProgress(0, 0);
-    m_sliceTimer.stop();
+    m_build.cancel();
     m_restoreTimer.stop();
     // The image cursors go before their document leaves for the other thread.
     m_images->resetPending();
@@ -356,7 +335,7 @@ void PreviewView::setMarkdown(const QString &markdown, const std::optional<QStri
     // The window does not wait for the parser: slices build nothing until it is there.
     m_builder->setWaitForFirstNode(false);
     m_builder->start(nodes);
-    m_sliceTimer.start();
+    m_build.schedule();
 }
 
 void PreviewView::showPendingDocument()
@@ -399,158 +378,6 @@ void PreviewView::showPendingDocument()
     emit buildFinished();
 }
 
-bool PreviewView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Timer && watched == document()->documentLayout()) {
-        // The layout has two timers: the step timer (10 ms) and a zero-interval one
-        // that reports the new document size. Only the first is replaced.
-        const int id = static_cast<QTimerEvent *>(event)->timerId();
-        const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(watched);
-        for (const auto &timer : timers) {
-            if (timer.timerId == id && timer.interval > 0) {
-                // Every layout call costs time in proportion to the document's
-                // tables, however little it lays out, and Qt's calls lay out as
-                // much as its step size, which only grows in its own steps (from
-                // 1000 characters, doubling each time). Its first steps run, so
-                // that a call lays out 32 000 characters: at 2000 a document with
-                // thousands of tables took minutes to lay out.
-                m_stepTimerId = id;
-                scheduleRenderCheck();
-                // A new width (or a theme's font) lays the document out again
-                // from its start, and Qt's steps start small again.
-                if (m_layoutPosition >= document()->characterCount() - 1)
-                    restartLayoutSteps();
-                if (m_ownLayoutSteps < kOwnLayoutSteps) {
-                    ++m_ownLayoutSteps;
-                    return false;
-                }
-                stepLayout();
-                return true;
-            }
-        }
-    }
-    return QTextBrowser::eventFilter(watched, event);
-}
-
-void PreviewView::layoutSomeMore()
-{
-    QTextDocument *doc = document();
-    QElapsedTimer timer;
-    timer.start();
-    const int target = std::min(doc->characterCount() - 1, m_layoutPosition + m_layoutStepChars);
-    const QTextBlock block = doc->findBlock(std::max(0, target));
-    // Asking for a block's place lays the document out up to that block.
-    m_laidOutHeight = doc->documentLayout()->blockBoundingRect(block).bottom();
-    m_layoutPosition = block.position() + block.length();
-    const qint64 elapsed = timer.elapsed();
-    // Steps grow slowly and stay small: text that lays out fast may be followed by
-    // tables that take ten times as long.
-    if (elapsed < kLayoutStepMs / 2)
-        m_layoutStepChars = std::min(m_layoutStepChars * 3 / 2, 32'000);
-    else if (elapsed > kLayoutStepMs)
-        m_layoutStepChars = std::max(500, int(m_layoutStepChars * kLayoutStepMs / elapsed));
-}
-
-void PreviewView::stepLayout()
-{
-    if (!layoutNeedsMore()) {
-        parkLayout();
-        scheduleRenderCheck();
-        return;
-    }
-    layoutSomeMore();
-    if (m_goalPosition >= 0 && m_layoutPosition >= m_goalPosition) {
-        m_goalPosition = -1;
-        if (auto then = std::exchange(m_afterGoal, {}))
-            then();
-    }
-    if (m_jumpGoal > 0 && m_laidOutHeight >= m_jumpGoal) {
-        m_jumpGoal = 0;
-        viewport()->update();
-    }
-    m_images->setLaidOutTo(m_layoutPosition);
-}
-
-bool PreviewView::isLaidOutToEnd() const
-{
-    // The step timer is there (running or resting) for as long as there is more to
-    // lay out.
-    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(document()->documentLayout());
-    return std::none_of(timers.begin(), timers.end(), [](const auto &t) { return t.interval > 0; });
-}
-
-bool PreviewView::hasStepTimer() const
-{
-    if (m_stepTimerId < 0)
-        return false;
-    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(document()->documentLayout());
-    return std::any_of(timers.begin(), timers.end(),
-                       [this](const auto &t) { return t.timerId == m_stepTimerId; });
-}
-
-bool PreviewView::layoutNeedsMore() const
-{
-    const int count = document()->characterCount();
-    if (m_layoutPosition >= count - 1 || isLaidOutToEnd())
-        return false;
-    // Gaps are shown again once the layout has got to the end (cheap: they are
-    // passed over).
-    if (!m_gaps.empty())
-        return true;
-    if (m_goalPosition > m_layoutPosition || m_layoutPosition < count * kEstimateShare)
-        return true;
-    const int screen = viewport()->height();
-    qreal wanted = verticalScrollBar()->value() + screen * (1 + kScreensAhead);
-    wanted = std::max(wanted, m_jumpGoal);
-    if (m_restoreScroll >= 0)
-        wanted = std::max(wanted, qreal(m_restoreScroll + screen));
-    return m_laidOutHeight < wanted;
-}
-
-void PreviewView::parkLayout()
-{
-    // Qt may have stopped it and freed its id: the layout got to the end.
-    if (m_layoutParked || !hasStepTimer())
-        return;
-    setStepInterval(kRestingIntervalMs, Qt::VeryCoarseTimer);
-    m_layoutParked = true;
-}
-
-void PreviewView::setStepInterval(int ms, Qt::TimerType type)
-{
-    // Re-registered under its own id, so Qt stops and frees it as ever.
-    auto *dispatcher = QAbstractEventDispatcher::instance();
-    dispatcher->unregisterTimer(m_stepTimerId);
-    dispatcher->registerTimer(m_stepTimerId, ms, type, document()->documentLayout());
-}
-
-void PreviewView::resumeLayout()
-{
-    if (!m_layoutParked)
-        return;
-    m_layoutParked = false;
-    m_rendering = true;
-    scheduleRenderCheck();
-    // Stopped by Qt meanwhile (laid out to the end by someone asking): its id may
-    // be someone else's by now.
-    if (!hasStepTimer())
-        return;
-    setStepInterval(kLayoutTimerMs, Qt::CoarseTimer);
-}
-
-void PreviewView::whenLaidOutTo(int position, std::function<void()> then)
-{
-    if (position <= m_layoutPosition || isLaidOutToEnd()) {
-        m_goalPosition = -1;
-        m_afterGoal = {};
-        then();
-        return;
-    }
-    m_goalPosition = position;
-    m_afterGoal = std::move(then);
-    layoutOnward();
-}
-
 void PreviewView::layOutAround(const QTextBlock &first, const QTextBlock &last)
 {
     if (!first.isValid() || !last.isValid() || first.document() != document() ||
@@ -558,7 +385,7 @@ void PreviewView::layOutAround(const QTextBlock &first, const QTextBlock &last)
         return;
     QTextDocument *doc = document();
     // The text of a few screens, at the height per character of what is laid out.
-    const qreal perPixel = m_laidOutHeight > 0 ? m_layoutPosition / m_laidOutHeight : 0;
+    const qreal perPixel = m_layout.laidOutHeight() > 0 ? m_layout.position() / m_layout.laidOutHeight() : 0;
     const int screens = std::max(2000, int(kScreensAroundReveal * viewport()->height() * perPixel));
     const int from = std::max(0, first.position() - screens);
     const int to = std::min(doc->characterCount() - 1, last.position() + last.length() + screens);
@@ -576,7 +403,7 @@ void PreviewView::layOutAround(const QTextBlock &first, const QTextBlock &last)
             const int end = doc->findBlock(to).blockNumber() + 1;
             closeGapPart(size_t(index), std::min(start, number), std::max(end, number + 1));
         }
-    } else if (first.position() - m_layoutPosition > kGapMinChars && !isLaidOutToEnd()) {
+    } else if (first.position() - m_layout.position() > kGapMinChars && !m_layout.isLaidOutToEnd()) {
         // Far below the layout: the text between, and what follows, is passed over.
         const int start = topLevelBlock(doc->findBlock(from), 0).blockNumber();
         openGaps(start, std::max(doc->findBlock(to).blockNumber() + 1, last.blockNumber() + 1));
@@ -586,18 +413,13 @@ void PreviewView::layOutAround(const QTextBlock &first, const QTextBlock &last)
     QTextBlock end = last;
     while (end.next().isValid() && blockRect(end).bottom() < below)
         end = end.next();
-    if (end.position() + end.length() > m_layoutPosition) {
-        m_layoutPosition = end.position() + end.length();
-        m_laidOutHeight = std::max(m_laidOutHeight, blockRect(end).bottom());
-    }
-    m_images->setLaidOutTo(m_layoutPosition);
-    m_jumpGoal = 0;
+    if (end.position() + end.length() > m_layout.position())
+        m_layout.noteLaidOut(end.position() + end.length(),
+                             std::max(m_layout.laidOutHeight(), blockRect(end).bottom()));
+    m_images->setLaidOutTo(m_layout.position());
+    m_layout.forgetJump();
     viewport()->update();
-    if (m_goalPosition >= 0 && m_layoutPosition >= m_goalPosition) {
-        m_goalPosition = -1;
-        if (auto then = std::exchange(m_afterGoal, {}))
-            then();
-    }
+    m_layout.runWaitingIfReached();
     scheduleRenderCheck();
 }
 
@@ -606,12 +428,12 @@ void PreviewView::openGaps(int first, int end)
     const KeptScroll kept(verticalScrollBar());
     QTextDocument *doc = document();
     // Where Qt's layout has got to: the first block shown without its lines.
-    QTextBlock frontier = doc->findBlock(m_layoutPosition);
+    QTextBlock frontier = doc->findBlock(m_layout.position());
     while (frontier.isValid() && frontier.blockNumber() < first &&
            (!frontier.isVisible() || frontier.layout()->lineCount() > 0))
         frontier = frontier.next();
     const QTextBlock lastBlock = doc->lastBlock();
-    const qreal perChar = m_layoutPosition > 0 ? m_laidOutHeight / m_layoutPosition : 0;
+    const qreal perChar = m_layout.position() > 0 ? m_layout.laidOutHeight() / m_layout.position() : 0;
     // Blocks past the layout's end are hidden without telling the layout: it has
     // not been there yet, and reads them as it gets there.
     std::vector<Gap> gaps;
@@ -638,8 +460,7 @@ void PreviewView::openGaps(int first, int end)
         gap.room = std::round(std::max<qreal>(0, chars * perChar - taken));
         keepGap(gap);
     }
-    m_layoutPosition = doc->characterCount() - 1;
-    m_laidOutHeight = doc->documentLayout()->documentSize().height();
+    m_layout.noteLaidOut(doc->characterCount() - 1, doc->documentLayout()->documentSize().height());
     m_gapTimer.start();
 }
 
@@ -686,7 +507,7 @@ bool PreviewView::closeSomeGap()
     if (m_gaps.empty())
         return false;
     // Only with the layout at its end (after a new width, Qt lays out again).
-    if (!isLaidOutToEnd())
+    if (!m_layout.isLaidOutToEnd())
         return true;
     QElapsedTimer timer;
     timer.start();
@@ -715,15 +536,15 @@ bool PreviewView::closeSomeGap()
             bar->setValue(bar->value() + moved);
         }
     }
-    m_laidOutHeight = doc->documentLayout()->documentSize().height();
+    m_layout.setLaidOutHeight(doc->documentLayout()->documentSize().height());
     viewport()->update();
     emit layoutMoved();
     // Every step moves all that follows in the layout, however little it shows:
     // steps are larger than the layout's own, and grow while they are quick.
     const qint64 elapsed = timer.elapsed();
-    if (elapsed < kLayoutStepMs)
+    if (elapsed < LazyLayout::kStepMs)
         m_gapStepChars = std::min(m_gapStepChars * 3 / 2, 64'000);
-    else if (elapsed > 2 * kLayoutStepMs)
+    else if (elapsed > 2 * LazyLayout::kStepMs)
         m_gapStepChars = std::max(4000, m_gapStepChars / 2);
     return true;
 }
@@ -781,31 +602,6 @@ QTextBlock PreviewView::topLevelBlock(QTextBlock block, int lowest) const
     return block;
 }
 
-void PreviewView::layoutOnward()
-{
-    m_rendering = true;
-    resumeLayout();
-    scheduleRenderCheck();
-}
-
-int PreviewView::laidOutTo() const
-{
-    return isLaidOutToEnd() ? document()->characterCount() : m_layoutPosition;
-}
-
-bool PreviewView::isFarAhead(qreal y) const
-{
-    return y > m_laidOutHeight + kFarScreens * viewport()->height() && !isLaidOutToEnd();
-}
-
-void PreviewView::restartLayoutSteps()
-{
-    m_layoutPosition = 0;
-    m_laidOutHeight = 0;
-    m_ownLayoutSteps = 0;
-    resumeLayout();
-}
-
 void PreviewView::scheduleRenderCheck()
 {
     if (m_renderCheckScheduled || !m_rendering)
@@ -823,21 +619,20 @@ void PreviewView::checkRender()
         emit renderProgress(0, 0);
         return;
     }
-    const bool laidOutToEnd = isLaidOutToEnd();
-    if (laidOutToEnd || m_layoutParked) {
+    const bool laidOutToEnd = m_layout.isLaidOutToEnd();
+    if (laidOutToEnd || m_layout.isResting()) {
         m_rendering = false;
-        m_images->setLaidOutTo(laidOutTo());
+        m_images->setLaidOutTo(m_layout.laidOutTo());
         tracelog::mark(laidOutToEnd ? "preview-laid-out" : "preview-layout-rests");
         emit renderFinished();
         // Laid out to the end by someone else's asking: whoever waited gets there.
-        if (laidOutToEnd && m_afterGoal) {
-            m_goalPosition = -1;
-            std::exchange(m_afterGoal, {})();
-        }
+        if (laidOutToEnd && m_layout.isWaited())
+            m_layout.runWaiting();
         return;
     }
-    const int total = m_goalPosition >= 0 ? m_goalPosition : document()->characterCount();
-    emit renderProgress(std::min(m_layoutPosition, total), total);
+    const int total =
+        m_layout.waitedPosition() >= 0 ? m_layout.waitedPosition() : document()->characterCount();
+    emit renderProgress(std::min(m_layout.position(), total), total);
 }
 
 void PreviewView::restoreScroll()
@@ -850,9 +645,9 @@ void PreviewView::restoreScroll()
     if (m_restoreScroll >= 0 && !isBuilding()) {
         // Going there at once would lay out everything above it in one go: the
         // layout first gets there in short steps.
-        layoutSomeMore();
-        const bool laidOut = m_layoutPosition >= document()->characterCount() ||
-                             m_laidOutHeight >= m_restoreScroll + viewport()->height();
+        m_layout.layOutSomeMore();
+        const bool laidOut = m_layout.position() >= document()->characterCount() ||
+                             m_layout.laidOutHeight() >= m_restoreScroll + viewport()->height();
         if (laidOut) {
             bar->setMaximum(std::max(bar->maximum(), m_restoreScroll));
             bar->setValue(m_restoreScroll);
@@ -864,26 +659,26 @@ void PreviewView::restoreScroll()
     m_lastSeenScroll = bar->value();
 }
 
-void PreviewView::buildSlice()
+SlicedTask::Progress PreviewView::buildSlice()
 {
     if (!isBuilding())
-        return;
+        return SlicedTask::Progress::Done;
     // The last step of a long document's build (closing its one edit, when Qt goes
     // over the whole document) takes most of a turn: the document is shown on the
     // next one.
     if (m_builder->isFinished()) {
         showPendingDocument();
-        return;
+        return SlicedTask::Progress::Done;
     }
     m_builder->buildSome(kSliceMs);
-    m_sliceTimer.start();
+    return SlicedTask::Progress::Yield;
 }
 
 void PreviewView::finishBuild()
 {
     if (!isBuilding())
         return;
-    m_sliceTimer.stop();
+    m_build.cancel();
     if (!m_builder->isFinished())
         m_builder->buildAll();
     showPendingDocument();
@@ -961,11 +756,10 @@ void PreviewView::paintEvent(QPaintEvent *event)
 {
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF visible = QRectF(viewport()->rect()).translated(scroll);
-    if (isFarAhead(visible.top())) {
+    if (m_layout.isFarAhead(visible.top())) {
         // The reader jumped far below the layout (the scroll bar's length is an
         // estimate): the place stays empty until the layout gets there.
-        m_jumpGoal = visible.bottom();
-        layoutOnward();
+        m_layout.waitForJump(visible.bottom());
         return;
     }
     const auto [firstBlock, lastBlock] = visibleBlocks(visible);
@@ -1214,7 +1008,7 @@ void PreviewView::applyFolds()
         return;
     collapseFoldedTables(from, to);
     doc->markContentsDirty(from, to - from);
-    m_layoutPosition = std::min(m_layoutPosition, from);
+    m_layout.laidOutOnlyTo(from);
     viewport()->update();
     if (textCursor().hasSelection())
         emit selectionTextChanged(selectionText());
@@ -1319,9 +1113,9 @@ void PreviewView::resizeEvent(QResizeEvent *event)
         QTextBrowser::resizeEvent(event);
     }
     if (document()->pageSize().width() != pageWidth)
-        restartLayoutSteps();
-    else if (m_layoutParked && layoutNeedsMore())
-        resumeLayout();
+        m_layout.restart();
+    else
+        m_layout.resumeIfNeeded();
     m_images->setMaxWidth(imageWidthLimit());
     placeHighlightLayer();
 }
@@ -1338,9 +1132,8 @@ void PreviewView::scrollContentsBy(int dx, int dy)
     m_highlightLayer->update();
     // A place jumped to and left again is no longer waited for; the paint of the
     // new one asks again if it is far.
-    m_jumpGoal = 0;
-    if (m_layoutParked && layoutNeedsMore())
-        resumeLayout();
+    m_layout.forgetJump();
+    m_layout.resumeIfNeeded();
 }
 
 void PreviewView::showEvent(QShowEvent *event)
@@ -1360,14 +1153,14 @@ void PreviewView::changeEvent(QEvent *event)
 void PreviewView::mouseMoveEvent(QMouseEvent *event)
 {
     // Under the pointer, Qt looks for a link, which lays the document out to there.
-    if (isFarAhead(event->position().y() + verticalScrollBar()->value()))
+    if (m_layout.isFarAhead(event->position().y() + verticalScrollBar()->value()))
         return;
     QTextBrowser::mouseMoveEvent(event);
 }
 
 void PreviewView::mousePressEvent(QMouseEvent *event)
 {
-    if (isFarAhead(event->position().y() + verticalScrollBar()->value()))
+    if (m_layout.isFarAhead(event->position().y() + verticalScrollBar()->value()))
         return;
     if (event->buttons() & Qt::RightButton)
         emit secondaryButtonPressed();
@@ -1378,7 +1171,7 @@ void PreviewView::mousePressEvent(QMouseEvent *event)
 
 void PreviewView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (isFarAhead(event->position().y() + verticalScrollBar()->value()))
+    if (m_layout.isFarAhead(event->position().y() + verticalScrollBar()->value()))
         return;
     const QString anchor = m_pressAnchor;
     m_pressAnchor.clear();

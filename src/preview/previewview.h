@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/slicedtask.h"
+#include "preview/lazylayout.h"
 #include "render/previewcodecolours.h"
 #include "render/previewdocumentbuilder.h"
 #include "render/previewstyle.h"
@@ -79,7 +81,10 @@ public:
     // the whole length), then the layout rests until the reader scrolls on. Runs
     // `then` once the layout has reached `position` (at once when it has), laying
     // out in short steps meanwhile; a later call replaces an earlier one waiting.
-    void whenLaidOutTo(int position, std::function<void()> then);
+    void whenLaidOutTo(int position, std::function<void()> then)
+    {
+        m_layout.whenLaidOutTo(position, std::move(then));
+    }
     // Lays the document out at once as far as the blocks from `first` to `last` and
     // a screen below them, so that they can be scrolled to on this turn. Far below
     // the layout, only they and a few screens around them are laid out: the rest
@@ -92,9 +97,9 @@ public:
     bool hasLayoutGaps() const { return !m_gaps.empty(); }
     // Where the layout has got to (a character position); the whole document when
     // it is laid out to its end.
-    int laidOutTo() const;
+    int laidOutTo() const { return m_layout.laidOutTo(); }
     // The layout goes on in the background (it neither rests nor has reached the end).
-    bool isLayingOut() const { return !m_layoutParked && !isLaidOutToEnd(); }
+    bool isLayingOut() const { return !m_layout.isResting() && !m_layout.isLaidOutToEnd(); }
 
 signals:
     void linkActivated(const QString &href);
@@ -119,7 +124,6 @@ signals:
     void paletteMayHaveChanged();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -139,7 +143,7 @@ private:
     void discardDocument(QTextDocument *doc);
     void discardLater(PreviewDocumentBuilder::Nodes nodes);
     PreviewDocumentBuilder makeBuilder(QTextDocument *doc);
-    void buildSlice();
+    SlicedTask::Progress buildSlice();
     void restoreScroll();
     void placeHighlightLayer();
     int imageWidthLimit() const;
@@ -148,29 +152,8 @@ private:
     std::pair<int, int> visibleBlocks(const QRectF &visible) const;
     void paintBoxes(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
     void paintListMarkers(QPainter &painter, const QPointF &scroll, int firstBlock, int lastBlock);
-    void layoutSomeMore();
-    // One turn of the background layout: a step when the reader may need more, or
-    // a rest (the layout's step timer parked) when not.
-    void stepLayout();
-    bool layoutNeedsMore() const;
-    bool isLaidOutToEnd() const;
-    // Qt's step timer of the shown document is registered (running or resting).
-    bool hasStepTimer() const;
-    void parkLayout();
-    // Gives Qt's step timer a new interval, keeping its id.
-    void setStepInterval(int ms, Qt::TimerType type);
-    // The layout goes on: the reader scrolled, something asked for a place further
-    // down, or the document changed.
-    void resumeLayout();
-    // The same when someone waits for a place: the progress shows meanwhile.
-    void layoutOnward();
-    // A place (document y) so far below the layout that painting it would lay out
-    // for long.
-    bool isFarAhead(qreal y) const;
     // After a layout step: reports how far the rendering is, or that it is done.
     void scheduleRenderCheck();
-    // The document is laid out again from its start.
-    void restartLayoutSteps();
     void checkRender();
     void applyFolds();
     // Tables whose text is folded away take no room (their padding and rules go),
@@ -228,7 +211,8 @@ private:
     PreviewImages *m_images = nullptr;
     HighlightLayer *m_highlightLayer = nullptr;
     QList<QRectF> m_highlightRects;
-    QTimer m_sliceTimer;
+    // The background build of m_pending, a slice a turn.
+    SlicedTask m_build;
     QTimer m_restoreTimer;
     // The offset to keep across a rebuild, applied once the document is tall enough
     // unless someone else moved the view meanwhile (m_lastSeenScroll tells).
@@ -236,21 +220,8 @@ private:
     int m_lastSeenScroll = 0;
     QString m_pressAnchor;
     QPoint m_pressPos;
-    // Where the layout is known to be done up to, and how many characters the next
-    // step of the background layout takes on (adapted to the time a step takes).
-    int m_layoutPosition = 0;
-    qreal m_laidOutHeight = 0;
-    int m_layoutStepChars = 4000;
-    // Qt's own layout steps run since the document was shown or changed.
-    int m_ownLayoutSteps = 0;
-    // The layout's step timer (Qt's, taken over) and whether it rests.
-    int m_stepTimerId = -1;
-    bool m_layoutParked = false;
-    // A place someone waits for (whenLaidOutTo), and a height the reader jumped to
-    // (painted empty until the layout gets there); -1 and 0 for none.
-    int m_goalPosition = -1;
-    std::function<void()> m_afterGoal;
-    qreal m_jumpGoal = 0;
+    // Laying out only ahead of the reader.
+    LazyLayout m_layout;
     std::vector<Gap> m_gaps; // in document order
     QTimer m_gapTimer;
     // What the place read moved by while gaps closed, not yet scrolled (under a pixel).

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -226,6 +227,14 @@ class TestPreviewView : public QObject
 {
     Q_OBJECT
 private slots:
+    // A document sent to the freeing thread is watched no more: Qt would hand its
+    // layout's events there to a filter on the window's thread.
+    void init()
+    {
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("event filter cannot be in a different thread")));
+    }
+
     void imageSources_data()
     {
         QTest::addColumn<QString>("markdown");
