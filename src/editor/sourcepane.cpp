@@ -5,7 +5,6 @@
 #include "editor/codeeditor.h"
 #include "editor/scrollanimator.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -38,6 +37,11 @@ SourcePane::SourcePane(const QString &initialText, bool isDark, QWidget *parent)
     , m_editor(new CodeEditor(isDark, this))
     , m_previewDebounce(new QTimer(this))
     , m_scrollAnimator(new ScrollAnimator(this))
+    , m_trackedTextWork(SlicedTask::Budget::shareOfTurn(kTextWorkBudgetNs),
+                        {{}, [this] { return trackedTextStep(); }, {}})
+    , m_previewCopyWork(
+          SlicedTask::Budget::shareOfTurn(kTextWorkBudgetNs),
+          {{}, [this] { return previewCopyStep(); }, [this](bool done) { previewCopySliceEnded(done); }})
 {
     setObjectName(QStringLiteral("editorPane"));
     auto *layout = new QVBoxLayout(this);
@@ -113,26 +117,25 @@ void SourcePane::copyTextForPreview()
     m_previewCopyRevision = m_trackedText.revision();
     m_previewCopy = QString(m_previewCopySource.size(), Qt::Uninitialized);
     m_previewCopied = 0;
-    continuePreviewCopy();
+    m_previewCopyWork.runSlice(TurnBudget::grant(kTextWorkBudgetNs));
 }
 
-void SourcePane::continuePreviewCopy()
+SlicedTask::Progress SourcePane::previewCopyStep()
 {
     if (m_previewCopySource.isNull() && m_previewCopy.isNull())
+        return SlicedTask::Progress::Done;
+    const qint64 n = std::min<qint64>(kTextStepUnits, m_previewCopySource.size() - m_previewCopied);
+    std::copy_n(m_previewCopySource.constData() + m_previewCopied, n, m_previewCopy.data() + m_previewCopied);
+    m_previewCopied += n;
+    return m_previewCopied < m_previewCopySource.size() ? SlicedTask::Progress::More
+                                                        : SlicedTask::Progress::Done;
+}
+
+void SourcePane::previewCopySliceEnded(bool done)
+{
+    // Handed over after the slice, so that whoever takes it may start another copy.
+    if (!done || (m_previewCopySource.isNull() && m_previewCopy.isNull()))
         return;
-    const qint64 budget = TurnBudget::grant(kTextWorkBudgetNs);
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        const qint64 n = std::min<qint64>(kTextStepUnits, m_previewCopySource.size() - m_previewCopied);
-        std::copy_n(m_previewCopySource.constData() + m_previewCopied, n,
-                    m_previewCopy.data() + m_previewCopied);
-        m_previewCopied += n;
-    } while (m_previewCopied < m_previewCopySource.size() && clock.nsecsElapsed() < budget);
-    if (m_previewCopied < m_previewCopySource.size()) {
-        QTimer::singleShot(0, this, &SourcePane::continuePreviewCopy);
-        return;
-    }
     QString copy = std::move(m_previewCopy);
     const quint64 revision = m_previewCopyRevision;
     abandonPreviewCopy();
@@ -141,6 +144,7 @@ void SourcePane::continuePreviewCopy()
 
 void SourcePane::abandonPreviewCopy()
 {
+    m_previewCopyWork.cancel();
     m_previewCopySource = QString();
     m_previewCopy = QString();
     m_previewCopied = 0;
@@ -152,32 +156,19 @@ void SourcePane::cancelPreviewCopy()
     abandonPreviewCopy();
 }
 
-void SourcePane::scheduleTrackedTextWork()
+SlicedTask::Progress SourcePane::trackedTextStep()
 {
-    if (m_trackedTextWorkScheduled)
-        return;
-    m_trackedTextWorkScheduled = true;
-    QTimer::singleShot(0, this, &SourcePane::continueTrackedTextWork);
-}
-
-void SourcePane::continueTrackedTextWork()
-{
-    m_trackedTextWorkScheduled = false;
-    const qint64 budget = TurnBudget::grant(kTextWorkBudgetNs);
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (m_trackedText.isCounting()) {
-            // The status bar showed the words counted so far; now it shows them all.
-            if (m_trackedText.continueCounting(kTextStepUnits))
-                updateDocumentStats();
-        } else if (m_trackedText.isCopying()) {
-            m_trackedText.continuePrivateCopy(kTextStepUnits);
-        } else {
-            return;
-        }
-    } while (clock.nsecsElapsed() < budget);
-    scheduleTrackedTextWork();
+    if (m_trackedText.isCounting()) {
+        // The status bar showed the words counted so far; now it shows them all.
+        if (m_trackedText.continueCounting(kTextStepUnits))
+            updateDocumentStats();
+        return SlicedTask::Progress::More;
+    }
+    if (m_trackedText.isCopying()) {
+        m_trackedText.continuePrivateCopy(kTextStepUnits);
+        return SlicedTask::Progress::More;
+    }
+    return SlicedTask::Progress::Done;
 }
 
 QString SourcePane::text() const
@@ -217,7 +208,7 @@ void SourcePane::install(const QString &text)
     m_trackedText.reset(text, TextMirror::Counting::InSlices);
     m_trackedText.continueCounting(kTextStepUnits);
     m_trackedText.beginPrivateCopy();
-    scheduleTrackedTextWork();
+    m_trackedTextWork.schedule();
     m_lastCommit = {};
     m_editor->loadText(text);
     m_handledAnchor = m_handledPosition = -1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/slicedtask.h"
 #include "documents/documentstate.h"
 #include "text/textmirror.h"
 #include "text/textops.h"
@@ -128,9 +129,9 @@ private:
     // Brings the tracked copy of the text up to date with the editor.
     void commitTrackedText();
     // The tracked text's private copy and word count, a piece per turn of the event loop.
-    void scheduleTrackedTextWork();
-    void continueTrackedTextWork();
-    void continuePreviewCopy();
+    SlicedTask::Progress trackedTextStep();
+    SlicedTask::Progress previewCopyStep();
+    void previewCopySliceEnded(bool done);
     void abandonPreviewCopy();
 
     CodeEditor *m_editor;
@@ -142,7 +143,8 @@ private:
     bool m_isAdjustingText = false;
     // The text as of the last change handled, kept in step edit by edit.
     TextMirror m_trackedText;
-    bool m_trackedTextWorkScheduled = false;
+    // The mirror's counting and private copy of a new text, a piece at a time.
+    SlicedTask m_trackedTextWork;
     TextMirror::Commit m_lastCommit;
     QList<qint64> m_expectedStarts;
     qint64 m_expectedLength = 0;
@@ -151,6 +153,7 @@ private:
     quint64 m_previewCopyRevision = 0;
     QString m_previewCopy;
     qint64 m_previewCopied = 0;
+    SlicedTask m_previewCopyWork;
     // The caret as of the last change onEditorChanged() handled.
     int m_handledAnchor = -1;
     int m_handledPosition = -1;
