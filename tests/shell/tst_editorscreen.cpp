@@ -238,9 +238,9 @@ private slots:
         QCOMPARE(taken.count(), 3);
         QCOMPARE(preview->source(), m_screen->sourcePane()->text());
         QVERIFY(preview->source().startsWith(QStringLiteral("zqParagraph 0 ")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_screen->previewPane()->view()->document()->toPlainText().startsWith(QStringLiteral("zqParagraph 0 ")),
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->previewPane()->view()->document()->toPlainText().startsWith(
+                                     QStringLiteral("zqParagraph 0 ")),
+                                 60000);
         QTest::qWait(SourcePane::kPreviewDebounceMs + 200);
         QCOMPARE(copies.count(), 1);
         QCOMPARE(taken.count(), 3);
