@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -206,18 +207,30 @@ void PreviewPane::scrollToAnchor(QString anchor)
                 : m_view->rangeRects(block, position, position + 1).value(0, m_view->blockRect(block));
         jumpTo(line.top());
     };
-    const QTextBlock block =
-        PreviewLinks::findHeadingBlock(m_view->document(), anchor, PreviewStyle::kBodySize);
-    if (block.isValid()) {
-        scrollTo(block, -1);
-        return;
+    // A link's anchor arrives percent-encoded; GitHub's anchors keep letters of every
+    // script, so the anchor as written (decoded) is tried after the encoded one.
+    QStringList names{anchor};
+    if (const QString decoded = QUrl::fromPercentEncoding(anchor.toUtf8()); decoded != anchor)
+        names.append(decoded);
+    for (const QString &name : std::as_const(names)) {
+        const QTextBlock block =
+            PreviewLinks::findHeadingBlock(m_view->document(), name, PreviewStyle::kBodySize);
+        if (block.isValid()) {
+            scrollTo(block, -1);
+            return;
+        }
     }
     // A footnote, or the reference a footnote leads back to: its line.
-    if (const auto place = PreviewLinks::findIdAnchor(m_view->document(), anchor); place.block.isValid()) {
-        scrollTo(place.block, place.position - place.block.position());
-        return;
+    for (const QString &name : std::as_const(names)) {
+        if (const auto place = PreviewLinks::findIdAnchor(m_view->document(), name); place.block.isValid()) {
+            scrollTo(place.block, place.position - place.block.position());
+            return;
+        }
     }
-    scrollToAnchorProportional(anchor);
+    for (const QString &name : std::as_const(names)) {
+        if (scrollToAnchorProportional(name))
+            return;
+    }
 }
 
 void PreviewPane::jumpTo(qreal offset)
@@ -237,16 +250,17 @@ void PreviewPane::jumpTo(qreal offset)
     bar->setValue(target);
 }
 
-void PreviewPane::scrollToAnchorProportional(const QString &slug)
+bool PreviewPane::scrollToAnchorProportional(const QString &slug)
 {
     QScrollBar *bar = scrollBar();
     if (!bar)
-        return;
+        return false;
     const std::optional<double> fraction = PreviewLinks::headingFractionInSource(m_source, slug);
     if (!fraction)
-        return;
+        return false;
     const double target = *fraction * (bar->maximum() + m_view->viewport()->height());
     bar->setValue(qBound(0, int(target), bar->maximum()));
+    return true;
 }
 
 // ---- Selection

@@ -122,7 +122,8 @@ private:
     // every block it covers.
     QList<QRectF> matchRects(const PreviewFinder::Match &match) const;
     QTextBlock paragraphAt(int index) const;
-    void scrollToAnchorProportional(const QString &slug);
+    // False when no heading line of the source has that anchor.
+    bool scrollToAnchorProportional(const QString &slug);
     // Scrolls to a document offset without animation: from 0 to the document's end.
     void jumpTo(qreal offset);
 

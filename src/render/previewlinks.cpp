@@ -59,6 +59,24 @@ QString slugify(const QString &text)
     return slug;
 }
 
+QString githubSlug(const QString &text)
+{
+    QString slug;
+    slug.reserve(text.size());
+    for (const char32_t u : text.trimmed().toLower().toUcs4()) {
+        if (u == U' ') {
+            slug += QLatin1Char('-');
+            continue;
+        }
+        const QChar::Category category = QChar::category(u);
+        const bool keep = QChar::isLetterOrNumber(u) || QChar::isMark(u) ||
+                          category == QChar::Punctuation_Connector || u == U'-';
+        if (keep)
+            slug += QStringView(QChar::fromUcs4(u));
+    }
+    return slug;
+}
+
 QString SlugCounter::anchorFor(const QString &slug)
 {
     int &seen = m_seen[slug];
@@ -172,16 +190,18 @@ QTextBlock findHeadingBlock(QTextDocument *document, const QString &slug, int bo
 {
     if (!document)
         return {};
-    SlugCounter counter;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const int size = block.charFormat().intProperty(QTextFormat::FontPixelSize);
-        if (size <= bodyPixelSize)
-            continue;
-        const QString headingSlug = slugify(block.text().replace(QChar(0x2028), QLatin1Char('\n')));
-        if (headingSlug.isEmpty())
-            continue;
-        if (counter.anchorFor(headingSlug) == slug)
-            return block;
+    for (const auto slugOf : {&githubSlug, &slugify}) {
+        SlugCounter counter;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const int size = block.charFormat().intProperty(QTextFormat::FontPixelSize);
+            if (size <= bodyPixelSize)
+                continue;
+            const QString headingSlug = slugOf(block.text().replace(QChar(0x2028), QLatin1Char('\n')));
+            if (headingSlug.isEmpty())
+                continue;
+            if (counter.anchorFor(headingSlug) == slug)
+                return block;
+        }
     }
     return {};
 }
@@ -208,25 +228,27 @@ std::optional<double> headingFractionInSource(const QString &markdown, const QSt
         return std::nullopt;
     static const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s+(.*)$"));
     static const QRegularExpression fence(QStringLiteral("^\\s*(```|~~~)"));
-    SlugCounter counter;
-    bool inFence = false;
-    qsizetype offset = 0;
-    qsizetype lineStart = 0;
-    while (lineStart <= markdown.size()) {
-        qsizetype lineEnd = markdown.indexOf(QLatin1Char('\n'), lineStart);
-        if (lineEnd < 0)
-            lineEnd = markdown.size();
-        const QStringView line = QStringView(markdown).mid(lineStart, lineEnd - lineStart);
-        if (fence.match(line.toString()).hasMatch()) {
-            inFence = !inFence;
-        } else if (!inFence) {
-            const QStringView content = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
-            const auto match = heading.match(content.toString());
-            if (match.hasMatch() && counter.anchorFor(slugify(match.captured(2))) == slug)
-                return double(offset) / double(markdown.size());
+    for (const auto slugOf : {&githubSlug, &slugify}) {
+        SlugCounter counter;
+        bool inFence = false;
+        qsizetype offset = 0;
+        qsizetype lineStart = 0;
+        while (lineStart <= markdown.size()) {
+            qsizetype lineEnd = markdown.indexOf(QLatin1Char('\n'), lineStart);
+            if (lineEnd < 0)
+                lineEnd = markdown.size();
+            const QStringView line = QStringView(markdown).mid(lineStart, lineEnd - lineStart);
+            if (fence.match(line.toString()).hasMatch()) {
+                inFence = !inFence;
+            } else if (!inFence) {
+                const QStringView content = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+                const auto match = heading.match(content.toString());
+                if (match.hasMatch() && counter.anchorFor(slugOf(match.captured(2))) == slug)
+                    return double(offset) / double(markdown.size());
+            }
+            offset += line.size() + 1;
+            lineStart = lineEnd + 1;
         }
-        offset += line.size() + 1;
-        lineStart = lineEnd + 1;
     }
     return std::nullopt;
 }

@@ -52,6 +52,11 @@ bool isProgramOrLauncher(const QString &path);
 // The anchor name of a heading text: trimmed, lower-cased, everything but ASCII
 // letters, digits, "_", white space and "-" removed, runs of white space as "-".
 QString slugify(const QString &text);
+// GitHub's anchor name of a heading text: trimmed, lower-cased, everything but
+// letters, marks, digits and connectors (such as "_") of any script, "-" and spaces
+// removed, each space a "-". Headings are found by it first, then by slugify(), so
+// links written either way reach them.
+QString githubSlug(const QString &text);
 
 // Heading slugs with duplicate suffixes ("x", "x-1", "x-2", ...), counted in order.
 class SlugCounter

@@ -209,6 +209,65 @@ private slots:
         }
     }
 
+    void githubSlug_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("slug");
+        QTest::newRow("ascii words") << u"Hello, World!"_qs << u"hello-world"_qs;
+        QTest::newRow("accents kept") << u"Español rápido"_qs << u"español-rápido"_qs;
+        QTest::newRow("greek") << u"Σύνοψη"_qs << u"σύνοψη"_qs;
+        QTest::newRow("cjk") << u"安装 指南"_qs << u"安装-指南"_qs;
+        QTest::newRow("each space a hyphen") << u"C++ / Rust"_qs << u"c--rust"_qs;
+        QTest::newRow("ampersand dropped") << u"Q&A"_qs << u"qa"_qs;
+        QTest::newRow("connector kept") << u"snake_case and-dash"_qs << u"snake_case-and-dash"_qs;
+        QTest::newRow("digits and dots") << u"1.2 Notes"_qs << u"12-notes"_qs;
+        QTest::newRow("emoji dropped, its space kept") << u"🚀 Launch"_qs << u"-launch"_qs;
+        QTest::newRow("trimmed") << u"  Title  "_qs << u"title"_qs;
+    }
+
+    void githubSlug()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, slug);
+        QCOMPARE(PreviewLinks::githubSlug(text), slug);
+    }
+
+    // Links written with GitHub's anchors reach their headings; those written with
+    // the older slugs still do.
+    void headingBlocksByEitherSlug_data()
+    {
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<QString>("sourceLine"); // the heading's line in kEitherSlug
+        QTest::newRow("github, accents") << u"español"_qs << u"# Español\n"_qs;
+        QTest::newRow("older, accents dropped") << u"espaol"_qs << u"# Español\n"_qs;
+        QTest::newRow("github, slash between spaces") << u"build--run"_qs << u"## Build / Run\n"_qs;
+        QTest::newRow("older, one hyphen") << u"build-run"_qs << u"## Build / Run\n"_qs;
+        QTest::newRow("github, cjk") << u"安装"_qs << u"## 安装\n"_qs;
+        QTest::newRow("github duplicate suffix") << u"español-1"_qs << u"## Español\n"_qs;
+    }
+
+    void headingBlocksByEitherSlug()
+    {
+        QFETCH(QString, anchor);
+        QFETCH(QString, sourceLine);
+        const QString markdown = u"# Español\n\n## Build / Run\n\n## 安装\n\n## Español\n\nend\n"_qs;
+        const qsizetype line = markdown.indexOf(sourceLine);
+        QVERIFY(line >= 0);
+        QTextDocument document;
+        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+        builder.start(MarkdownParser::parse(markdown));
+        builder.buildAll();
+        const QTextBlock block = PreviewLinks::findHeadingBlock(&document, anchor, PreviewStyle::kBodySize);
+        QVERIFY(block.isValid());
+        const qsizetype hashes = sourceLine.indexOf(u' ');
+        QCOMPARE(block.text(), sourceLine.mid(hashes + 1).chopped(1));
+        QCOMPARE(block.blockFormat().headingLevel(), int(hashes));
+        // The placement from the source finds the same heading line.
+        const auto fraction = PreviewLinks::headingFractionInSource(markdown, anchor);
+        QVERIFY(fraction);
+        QCOMPARE(*fraction, double(line) / double(markdown.size()));
+    }
+
     void headingBlocksWithDuplicates()
     {
         QTextDocument document;
