@@ -51,8 +51,9 @@ private:
 
 // What the window knows about the document it shows, apart from its text: the
 // file it belongs to (this is its one owner) and the form that file is written
-// in, the text as last saved, the back/forward history, whether a save is running and the short message about
-// it, and whether the application itself is writing the file right now.
+// in, the text as last saved, the back/forward history, whether a save is running
+// and the short message about it, and whether the application itself is writing
+// the file right now.
 class DocumentSession : public QObject
 {
     Q_OBJECT

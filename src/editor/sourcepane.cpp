@@ -171,22 +171,24 @@ SlicedTask::Progress SourcePane::trackedTextStep()
     return SlicedTask::Progress::Done;
 }
 
-QString SourcePane::text() const
+void SourcePane::catchUp() const
 {
     // Keys typed while a large text was filled in belong to the text asked for
     // (a save right after them writes them): finish the fill so they land now.
     if (m_editor->hasQueuedKeys())
         m_editor->finishLoading();
     const_cast<SourcePane *>(this)->commitTrackedText();
+}
+
+QString SourcePane::text() const
+{
+    catchUp();
     return m_trackedText.text();
 }
 
 quint64 SourcePane::revision() const
 {
-    // The revision of the text text() answers: brought up to date the same way.
-    if (m_editor->hasQueuedKeys())
-        m_editor->finishLoading();
-    const_cast<SourcePane *>(this)->commitTrackedText();
+    catchUp();
     return m_trackedText.revision();
 }
 

@@ -113,9 +113,8 @@ private:
     void setCursorPosition(CursorPosition position);
     void setDocumentStats(DocumentStats stats);
     // An edit of the editor's text (the editor leaves out its fill and its
-    // recolouring): the tracked
-    // copy records where, to read it back on the next commitTrackedText(), and a
-    // preview copy in progress starts over after the pause.
+    // recolouring): the tracked copy records where, to read it back on the next
+    // commitTrackedText(), and a preview copy in progress starts over after the pause.
     void onEditorContentsChange(qint64 position, qint64 removed, qint64 added);
     // The editor's text, caret or selection changed, or a document was filled in.
     // Once per change (a repeat with the same text and caret is dropped): in edit
@@ -128,6 +127,9 @@ private:
     void onTextFieldChanged();
     // Brings the tracked copy of the text up to date with the editor.
     void commitTrackedText();
+    // What text() and revision() answer is brought up to date first: keys queued
+    // during a fill land, and the tracked copy takes the last edit.
+    void catchUp() const;
     // The tracked text's private copy and word count, a piece per turn of the event loop.
     SlicedTask::Progress trackedTextStep();
     SlicedTask::Progress previewCopyStep();

@@ -22,6 +22,14 @@ void writeFile(const QString &path, const QByteArray &bytes, bool executable = f
         file.setPermissions(file.permissions() | QFile::ExeOwner);
 }
 
+// The rendered view's document of `markdown`, built whole.
+void build(QTextDocument &document, const QString &markdown)
+{
+    PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
+    builder.start(MarkdownParser::parse(markdown));
+    builder.buildAll();
+}
+
 } // namespace
 
 class TestPreviewLinks : public QObject
@@ -254,9 +262,7 @@ private slots:
         const qsizetype line = markdown.indexOf(sourceLine);
         QVERIFY(line >= 0);
         QTextDocument document;
-        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
-        builder.start(MarkdownParser::parse(markdown));
-        builder.buildAll();
+        build(document, markdown);
         const QTextBlock block = PreviewLinks::findHeadingBlock(&document, anchor, PreviewStyle::kBodySize);
         QVERIFY(block.isValid());
         const qsizetype hashes = sourceLine.indexOf(u' ');
@@ -271,10 +277,7 @@ private slots:
     void headingBlocksWithDuplicates()
     {
         QTextDocument document;
-        PreviewDocumentBuilder builder(&document, PreviewStyle::fromScheme(ColorScheme::light()));
-        builder.start(
-            MarkdownParser::parse(u"# Intro\n\ntext\n\n## Intro\n\n### Hello, World!\n\n#### Small\n"_qs));
-        builder.buildAll();
+        build(document, u"# Intro\n\ntext\n\n## Intro\n\n### Hello, World!\n\n#### Small\n"_qs);
         const auto find = [&](const QString &slug) {
             return PreviewLinks::findHeadingBlock(&document, slug, PreviewStyle::kBodySize);
         };
